@@ -1,0 +1,50 @@
+// The failures that host access raises. Each carries the text it was raised with; the program
+// never shows these texts to the user (it prints its own fixed messages), but tests and the
+// last-resort report read them.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace host {
+
+// Base of every failure the program raises on purpose.
+class Failure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A refused conversion, an operand of the invalid class, a refused copy, a real outside the
+// 32-bit range, a NaN compared: "Invalid variant type conversion", "Invalid variant operation",
+// "Invalid floating point operation".
+class VariantFailure : public Failure {
+ public:
+  using Failure::Failure;
+};
+
+// Floating-point faults outside the variant operations (overflow, an invalid operation).
+class FloatingPointFailure : public Failure {
+ public:
+  using Failure::Failure;
+};
+
+// A failed late-bound call or object creation. `status` is the HRESULT where there is one
+// (0 for "Variant does not reference an automation object" and for an unknown member name);
+// for DISP_E_EXCEPTION it is the editor's scode.
+class AutomationFailure : public Failure {
+ public:
+  AutomationFailure(const std::string& text, HRESULT status) : Failure(text), status_(status) {}
+  HRESULT status() const noexcept { return status_; }
+
+ private:
+  HRESULT status_;
+};
+
+inline constexpr const char kInvalidConversion[] = "Invalid variant type conversion";
+inline constexpr const char kInvalidOperation[] = "Invalid variant operation";
+inline constexpr const char kInvalidFloatingPoint[] = "Invalid floating point operation";
+inline constexpr const char kNotAnObject[] = "Variant does not reference an automation object";
+
+}  // namespace host

@@ -1,0 +1,69 @@
+// The editor's members as the program uses them, declared once with their call kinds:
+// a Query is a call that takes a result, a Command a call without one, a Property a write.
+// Names are sent exactly as written here; their letter case is part of the interface.
+#pragma once
+
+#include <initializer_list>
+
+#include "host/automation.h"
+
+namespace jed {
+
+struct Query {
+  const char* name;
+};
+struct Command {
+  const char* name;
+};
+struct Property {
+  const char* name;
+};
+
+inline void Read(const host::Variant& target, Query member, host::Variant& result,
+                 std::initializer_list<host::Arg> args = {}) {
+  host::CallMember(target, member.name, args, &result);
+}
+inline void Run(const host::Variant& target, Command member,
+                std::initializer_list<host::Arg> args = {}) {
+  host::CallMember(target, member.name, args, nullptr);
+}
+inline void Write(const host::Variant& target, Property member, const host::Arg& value) {
+  host::PutMember(target, member.name, value);
+}
+
+inline constexpr const char kProgId[] = "JED.App";
+
+namespace app {
+inline constexpr Query Version{"Version"};         // compared with the required version
+inline constexpr Query VersionForMessage{"version"};  // read again for the version message
+inline constexpr Query Level{"Level"};             // the level object
+inline constexpr Query MapMode{"MapMode"};         // the map mode, saved at connection
+inline constexpr Property SetMapMode{"MapMode"};   // integer 1 by value, or the saved one by reference
+inline constexpr Command UpdateMap{"UpdateMap"};
+inline constexpr Query NMultiSelected{"NMultiSelected"};  // integer 1 by value: selected surfaces
+inline constexpr Command GetSelectedSF{"GetSelectedSF"};  // index by value, sector and surface by reference
+inline constexpr Command Release{"release"};
+}  // namespace app
+
+namespace level {
+inline constexpr Query Nsectors{"Nsectors"};
+inline constexpr Query GetSector{"getsector"};    // sector index by value
+inline constexpr Query GetSurface{"GetSurface"};  // sector and surface index, both by reference
+}  // namespace level
+
+namespace sector {
+inline constexpr Query Nsurfaces{"nsurfaces"};
+inline constexpr Command Release{"release"};
+}  // namespace sector
+
+namespace surface {
+inline constexpr Query NormalX{"NormalX"};
+inline constexpr Query NormalY{"NormalY"};
+inline constexpr Query NormalZ{"normalZ"};
+inline constexpr Query FloorTestFlags{"SurfFlags"};  // read by the floor test
+inline constexpr Query Flags{"surfflags"};           // read before a flag change
+inline constexpr Property SetFlags{"surfflags"};     // the new flags, a Variant by value
+inline constexpr Command Release{"release"};
+}  // namespace surface
+
+}  // namespace jed
