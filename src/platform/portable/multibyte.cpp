@@ -1,0 +1,79 @@
+// MultiByteToWideChar: UTF-8 to UTF-16. The ANSI code page of the portable layer is UTF-8.
+// A byte that starts no valid sequence becomes U+FFFD, as on Windows without
+// MB_ERR_INVALID_CHARS.
+#include <cstring>
+
+#include "platform/portable/ole.h"
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// Decodes one code point at `in[0..size)`; sets `used` to the bytes taken.
+char32_t DecodeOne(const unsigned char* in, std::size_t size, std::size_t& used) {
+  const unsigned char lead = in[0];
+  used = 1;
+  if (lead < 0x80) return lead;
+  std::size_t length;
+  char32_t value;
+  char32_t minimum;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2, value = lead & 0x1F, minimum = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3, value = lead & 0x0F, minimum = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4, value = lead & 0x07, minimum = 0x10000;
+  } else {
+    return kReplacement;
+  }
+  std::size_t i = 1;
+  for (; i < length && i < size && IsContinuation(in[i]); ++i) value = (value << 6) | (in[i] & 0x3F);
+  used = i;
+  if (i < length) return kReplacement;  // cut short: the next byte starts afresh
+  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+    return kReplacement;
+  }
+  return value;
+}
+
+}  // namespace
+
+int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
+                        LPWSTR lpWideCharStr, int cchWideChar) {
+  if ((CodePage != CP_ACP && CodePage != CP_UTF8) || dwFlags != 0 || lpMultiByteStr == nullptr ||
+      cbMultiByte == 0 || cbMultiByte < -1 || cchWideChar < 0 ||
+      (cchWideChar > 0 && lpWideCharStr == nullptr)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const std::size_t size = cbMultiByte == -1 ? std::strlen(lpMultiByteStr) + 1
+                                             : static_cast<std::size_t>(cbMultiByte);
+  const auto* in = reinterpret_cast<const unsigned char*>(lpMultiByteStr);
+  std::size_t written = 0;
+  for (std::size_t pos = 0; pos < size;) {
+    std::size_t used;
+    const char32_t code = DecodeOne(in + pos, size - pos, used);
+    pos += used;
+    const std::size_t units = code >= 0x10000 ? 2 : 1;
+    if (cchWideChar != 0) {
+      if (written + units > static_cast<std::size_t>(cchWideChar)) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+      }
+      if (units == 2) {
+        lpWideCharStr[written] = static_cast<WCHAR>(0xD800 + ((code - 0x10000) >> 10));
+        lpWideCharStr[written + 1] = static_cast<WCHAR>(0xDC00 + ((code - 0x10000) & 0x3FF));
+      } else {
+        lpWideCharStr[written] = static_cast<WCHAR>(code);
+      }
+    }
+    written += units;
+    if (written > 0x7FFFFFFF) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return 0;
+    }
+  }
+  return static_cast<int>(written);
+}

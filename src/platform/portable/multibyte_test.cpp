@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/platform.h"
+
+namespace {
+
+std::u16string Convert(UINT code_page, const char* text, int size) {
+  const int needed = MultiByteToWideChar(code_page, 0, text, size, nullptr, 0);
+  std::u16string out(static_cast<std::size_t>(needed), u'?');
+  EXPECT_EQ(MultiByteToWideChar(code_page, 0, text, size, out.data(), needed), needed);
+  return out;
+}
+
+TEST(MultiByteToWideChar, DecodesUtf8InBothCodePages) {
+  struct Case {
+    const char* text;
+    int size;
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {"JED.App", -1, std::u16string(u"JED.App\0", 8)},  // -1 counts the NUL
+      {"JED.App", 3, u"JED"},
+      {"\xC3\xA9t\xC3\xA9", -1, std::u16string(u"\u00e9t\u00e9\0", 4)},
+      {"\xE2\x82\xAC", 3, u"\u20ac"},
+      {"\xF0\x9F\x98\x80", 4, u"\U0001F600"},  // a surrogate pair
+      {"a\xFFz", 3, u"a\uFFFDz"},              // not UTF-8
+      {"a\xC3", 2, u"a\uFFFD"},                // cut short
+      {"\xC0\xAF", 2, u"\uFFFD"},              // overlong
+  };
+  for (const UINT code_page : {CP_ACP, CP_UTF8}) {
+    for (const Case& c : cases) {
+      EXPECT_EQ(Convert(code_page, c.text, c.size), c.expected) << c.text;
+    }
+  }
+}
+
+TEST(MultiByteToWideChar, RefusesBadArgumentsAndShortBuffers) {
+  char16_t out[4];
+  SetLastError(0);
+  EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "abcdef", -1, out, 4), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "abc", 0, out, 4), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, nullptr, -1, out, 4), 0);
+  EXPECT_EQ(MultiByteToWideChar(1252, 0, "abc", -1, out, 4), 0);
+}
+
+}  // namespace

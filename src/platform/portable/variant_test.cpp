@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/portable/fake_dispatch.h"
+
+namespace {
+
+using portable_test::FakeDispatch;
+
+VARIANT Text(const char16_t* text) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_BSTR;
+  v.bstrVal = SysAllocString(text);
+  return v;
+}
+
+VARIANT Object(FakeDispatch& object) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_DISPATCH;
+  v.pdispVal = &object;
+  object.AddRef();
+  return v;
+}
+
+TEST(VariantClear, LetsGoOfWhatItOwnsAndForgetsReferences) {
+  FakeDispatch object;
+  VARIANT v = Object(object);
+  ASSERT_EQ(object.references, 2u);
+  EXPECT_EQ(VariantClear(&v), S_OK);
+  EXPECT_EQ(v.vt, VT_EMPTY);
+  EXPECT_EQ(object.references, 1u);
+
+  IDispatch* pointer = &object;
+  v.vt = VT_DISPATCH | VT_BYREF;
+  v.ppdispVal = &pointer;
+  EXPECT_EQ(VariantClear(&v), S_OK);
+  EXPECT_EQ(v.vt, VT_EMPTY);
+  EXPECT_EQ(object.references, 1u);  // a reference owns nothing
+
+  v = Text(u"x");
+  EXPECT_EQ(VariantClear(&v), S_OK);
+  EXPECT_EQ(v.vt, VT_EMPTY);
+
+  v.vt = 0x7F;
+  EXPECT_EQ(VariantClear(&v), DISP_E_BADVARTYPE);
+}
+
+TEST(VariantCopy, DuplicatesTextAndAddsAReference) {
+  VARIANT text = Text(u"abc");
+  VARIANT copy;
+  VariantInit(&copy);
+  ASSERT_EQ(VariantCopy(&copy, &text), S_OK);
+  EXPECT_EQ(copy.vt, VT_BSTR);
+  EXPECT_NE(copy.bstrVal, text.bstrVal);
+  EXPECT_EQ(std::u16string(copy.bstrVal), u"abc");
+
+  FakeDispatch object;
+  VARIANT ref = Object(object);
+  ASSERT_EQ(VariantCopy(&copy, &ref), S_OK);  // the text in `copy` is freed first
+  EXPECT_EQ(copy.pdispVal, &object);
+  EXPECT_EQ(object.references, 3u);
+  VariantClear(&copy);
+  VariantClear(&ref);
+  VariantClear(&text);
+  EXPECT_EQ(object.references, 1u);
+}
+
+TEST(VariantCopyInd, CopiesTheValueThatAReferencePointsAt) {
+  LONG number = 42;
+  double real = 2.5;
+  VARIANT_BOOL flag = VARIANT_TRUE;
+  BSTR text = SysAllocString(u"Surface");
+  FakeDispatch object;
+  IDispatch* pointer = &object;
+  VARIANT inner;
+  VariantInit(&inner);
+  inner.vt = VT_I4;
+  inner.lVal = 7;
+
+  struct Case {
+    VARTYPE vt;
+    void* target;
+    VARTYPE expected;
+  };
+  const Case cases[] = {
+      {VT_I4 | VT_BYREF, &number, VT_I4},        {VT_R8 | VT_BYREF, &real, VT_R8},
+      {VT_BOOL | VT_BYREF, &flag, VT_BOOL},      {VT_BSTR | VT_BYREF, &text, VT_BSTR},
+      {VT_DISPATCH | VT_BYREF, &pointer, VT_DISPATCH}, {VT_VARIANT | VT_BYREF, &inner, VT_I4},
+  };
+  for (const Case& c : cases) {
+    VARIANT src;
+    VariantInit(&src);
+    src.vt = c.vt;
+    src.byref = c.target;
+    VARIANT dest;
+    VariantInit(&dest);
+    ASSERT_EQ(VariantCopyInd(&dest, &src), S_OK) << c.vt;
+    EXPECT_EQ(dest.vt, c.expected);
+    switch (c.expected) {
+      case VT_I4: EXPECT_EQ(dest.lVal, c.vt == (VT_I4 | VT_BYREF) ? 42 : 7); break;
+      case VT_R8: EXPECT_EQ(dest.dblVal, 2.5); break;
+      case VT_BOOL: EXPECT_EQ(dest.boolVal, VARIANT_TRUE); break;
+      case VT_BSTR:
+        EXPECT_NE(dest.bstrVal, text);
+        EXPECT_EQ(std::u16string(dest.bstrVal), u"Surface");
+        break;
+      case VT_DISPATCH: EXPECT_EQ(object.references, 2u); break;
+      default: break;
+    }
+    VariantClear(&dest);
+  }
+  EXPECT_EQ(object.references, 1u);
+  SysFreeString(text);
+}
+
+TEST(VariantCopyInd, DestinationMayBeTheSource) {
+  BSTR text = SysAllocString(u"Level");
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_BSTR | VT_BYREF;
+  v.pbstrVal = &text;
+  ASSERT_EQ(VariantCopyInd(&v, &v), S_OK);
+  EXPECT_EQ(v.vt, VT_BSTR);
+  EXPECT_NE(v.bstrVal, text);
+  EXPECT_EQ(std::u16string(v.bstrVal), u"Level");
+  VariantClear(&v);
+  SysFreeString(text);
+
+  VARIANT same = Text(u"kept");
+  ASSERT_EQ(VariantCopyInd(&same, &same), S_OK);
+  EXPECT_EQ(std::u16string(same.bstrVal), u"kept");
+  VariantClear(&same);
+}
+
+TEST(VariantCopyInd, RefusesUnknownTypeCodesAndClearsTheDestinationFirst) {
+  FakeDispatch object;
+  VARIANT dest = Object(object);
+  VARIANT src;
+  VariantInit(&src);
+  src.vt = 0x7F;
+  EXPECT_EQ(VariantCopyInd(&dest, &src), DISP_E_BADVARTYPE);
+  src.vt = VT_EMPTY | VT_BYREF;
+  EXPECT_EQ(VariantCopyInd(&dest, &src), DISP_E_BADVARTYPE);
+
+  src.vt = VT_I2;
+  src.iVal = -5;
+  ASSERT_EQ(VariantCopyInd(&dest, &src), S_OK);
+  EXPECT_EQ(object.references, 1u);  // the old object was let go
+  EXPECT_EQ(dest.vt, VT_I2);
+  EXPECT_EQ(dest.iVal, -5);
+}
+
+}  // namespace
