@@ -13,8 +13,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Tests built for Windows run under Wine.
+# Tests built for Windows run under Wine, in a prefix of the build's own that scripts/wine-run
+# makes on first use (build-win32/wine/plain: nothing registered in it).
 find_program(WINE_PROGRAM NAMES wine)
 if(WINE_PROGRAM)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE_PROGRAM})
+  set(GRADIX_WINE_RUN ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run)
+  cmake_path(NORMAL_PATH GRADIX_WINE_RUN)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${GRADIX_WINE_RUN} ${CMAKE_BINARY_DIR}/wine/plain)
 endif()
