@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace {
+
+HANDLE AsHandle(int fd) { return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(fd)); }
+
+// A pseudo-terminal: the test types on `master`, the code reads `slave`.
+struct Terminal {
+  Terminal() {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
+    slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    termios mode;
+    if (slave >= 0 && tcgetattr(slave, &mode) == 0) {
+      mode.c_lflag &= ~static_cast<tcflag_t>(ECHO);  // nothing comes back to the master
+      tcsetattr(slave, TCSANOW, &mode);
+    }
+  }
+  ~Terminal() {
+    if (slave >= 0) close(slave);
+    if (master >= 0) close(master);
+  }
+  void Type(const std::string& keys) const {
+    ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+  int master = -1;
+  int slave = -1;
+};
+
+// Reads `handle` with `size`-byte reads until `count` bytes have come.
+std::string ReadBytes(HANDLE handle, DWORD size, std::size_t count) {
+  std::string all;
+  std::string buffer(size + 8, '#');
+  while (all.size() < count) {
+    DWORD got = 0;
+    EXPECT_TRUE(ReadFile(handle, buffer.data(), size, &got, nullptr));
+    EXPECT_LE(got, size);
+    EXPECT_EQ(buffer[size], '#') << "wrote past the caller's buffer";
+    if (got == 0) break;
+    all.append(buffer, 0, got);
+  }
+  return all;
+}
+
+TEST(ReadFile, TerminalDeliversEachLineFeedAsCrLf) {
+  for (const DWORD size : {1u, 2u, 3u, 128u}) {
+    Terminal terminal;
+    ASSERT_GE(terminal.slave, 0);
+    terminal.Type("12\n\n\nyes\n");
+    const std::string expected = "12\r\n\r\n\r\nyes\r\n";
+    EXPECT_EQ(ReadBytes(AsHandle(terminal.slave), size, expected.size()), expected) << size;
+    terminal.Type("\x04");  // end of input typed at the start of a line
+    DWORD got = 99;
+    char byte;
+    EXPECT_TRUE(ReadFile(AsHandle(terminal.slave), &byte, 1, &got, nullptr));
+    EXPECT_EQ(got, 0u);
+  }
+}
+
+TEST(ReadFile, PipesAndFilesPassBytesUnchanged) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_EQ(write(ends[1], "a\nb\r\n", 5), 5);
+  close(ends[1]);
+  EXPECT_EQ(ReadBytes(AsHandle(ends[0]), 128, 5), "a\nb\r\n");
+  DWORD got = 99;
+  char byte;
+  EXPECT_TRUE(ReadFile(AsHandle(ends[0]), &byte, 1, &got, nullptr));  // writer gone: the end
+  EXPECT_EQ(got, 0u);
+  close(ends[0]);
+}
+
+TEST(ReadFile, ResetConnectionIsABrokenPipeAndBadHandleIsInvalid) {
+  int ends[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+  ASSERT_EQ(write(ends[0], "x", 1), 1);
+  close(ends[1]);  // closed with data unread: the peer sees a reset
+  DWORD got = 0;
+  char buffer[4];
+  SetLastError(0);
+  EXPECT_FALSE(ReadFile(AsHandle(ends[0]), buffer, 4, &got, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_BROKEN_PIPE);
+  close(ends[0]);
+
+  const int closed = dup(0);
+  close(closed);
+  EXPECT_FALSE(ReadFile(AsHandle(closed), buffer, 4, &got, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  EXPECT_FALSE(WriteFile(AsHandle(closed), "x", 1, &got, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  EXPECT_FALSE(ReadFile(INVALID_HANDLE_VALUE, buffer, 4, &got, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+TEST(WriteFile, PipeWithoutReaderFailsWithNoDataAndRaisesNoSignal) {
+  signal(SIGPIPE, SIG_DFL);  // a SIGPIPE would end this test program
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  close(ends[0]);
+  DWORD written = 99;
+  SetLastError(0);
+  EXPECT_FALSE(WriteFile(AsHandle(ends[1]), "report\r\n", 8, &written, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_NO_DATA);
+  EXPECT_EQ(written, 0u);
+  sigset_t waiting;
+  sigpending(&waiting);
+  EXPECT_EQ(sigismember(&waiting, SIGPIPE), 0);
+  close(ends[1]);
+}
+
+TEST(WriteFile, WritesEverythingAndAFullDiskFails) {
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  const std::string text(100000, 'x');
+  DWORD written = 0;
+  EXPECT_TRUE(WriteFile(AsHandle(fileno(file)), text.data(), static_cast<DWORD>(text.size()),
+                        &written, nullptr));
+  EXPECT_EQ(written, text.size());
+  std::fclose(file);
+
+  const int full = open("/dev/full", O_WRONLY);
+  if (full >= 0) {
+    EXPECT_FALSE(WriteFile(AsHandle(full), "x", 1, &written, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+    close(full);
+  }
+}
+
+TEST(GetFileType, TellsTerminalFilePipeAndClosed) {
+  Terminal terminal;
+  ASSERT_GE(terminal.slave, 0);
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  int sockets[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  const int closed = dup(0);
+  close(closed);
+
+  EXPECT_EQ(GetFileType(AsHandle(terminal.slave)), FILE_TYPE_CHAR);
+  EXPECT_EQ(GetFileType(AsHandle(fileno(file))), FILE_TYPE_DISK);
+  EXPECT_EQ(GetFileType(AsHandle(ends[0])), FILE_TYPE_PIPE);
+  EXPECT_EQ(GetFileType(AsHandle(sockets[0])), FILE_TYPE_PIPE);
+  EXPECT_EQ(GetFileType(AsHandle(closed)), FILE_TYPE_UNKNOWN);
+  EXPECT_EQ(GetFileType(INVALID_HANDLE_VALUE), FILE_TYPE_UNKNOWN);
+
+  std::fclose(file);
+  for (int fd : {ends[0], ends[1], sockets[0], sockets[1]}) close(fd);
+}
+
+TEST(GetStdHandle, DescriptorsZeroOneTwoAndInvalidOnlyWhenClosed) {
+  EXPECT_EQ(GetStdHandle(STD_INPUT_HANDLE), AsHandle(0));
+  EXPECT_EQ(GetStdHandle(STD_OUTPUT_HANDLE), AsHandle(1));
+  EXPECT_EQ(GetStdHandle(STD_ERROR_HANDLE), AsHandle(2));
+  EXPECT_EQ(GetStdHandle(7), INVALID_HANDLE_VALUE);
+
+  const int saved = dup(0);
+  ASSERT_GE(saved, 0);
+  close(0);
+  EXPECT_EQ(GetStdHandle(STD_INPUT_HANDLE), INVALID_HANDLE_VALUE);
+  dup2(saved, 0);
+  close(saved);
+}
+
+}  // namespace
