@@ -6,6 +6,8 @@
 // the portable build and inside the Windows COM servers.
 #pragma once
 
+#include <string_view>
+
 #include "platform/platform.h"
 
 namespace jedsim {
@@ -18,7 +20,23 @@ inline constexpr const char kProgId[] = "JED.App";
 // application object it creates reads JEDSIM_LEVEL and JEDSIM_LOG at that moment.
 IClassFactory* NewAppFactory();
 
-// Objects of jedsim alive in this process; 0 when everything has been freed.
+// Creates an application object and answers the interface `riid` of it. `levelPath` names the
+// scenario file (null or empty: the demo level), `logPath` the log (null or empty: no log).
+// A scenario that cannot be read, or one that says `absent`, refuses creation: E_FAIL for a
+// scenario that cannot be read (the reason goes to standard error and to the log),
+// REGDB_E_CLASSNOTREG for an absent editor.
+HRESULT CreateApplication(const char* levelPath, const char* logPath, REFIID riid, void** ppv);
+// The same from the text of a scenario; `name` stands for the file in messages.
+HRESULT CreateApplicationFromText(std::string_view scenario, std::string_view name,
+                                  const char* logPath, REFIID riid, void** ppv);
+
+// Objects of jedsim alive in this process (application, level, sectors, surfaces and the objects
+// that DISPATCH values hand out; class factories are not counted); 0 when everything has been
+// freed.
 long LiveObjects();
+
+// Locks taken with IClassFactory::LockServer and not yet given back, for a server that decides
+// whether it may unload.
+long ServerLocks();
 
 }  // namespace jedsim

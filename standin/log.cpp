@@ -1,0 +1,21 @@
+#include "log.h"
+
+namespace jedsim {
+
+std::unique_ptr<Log> Log::Open(const char* path) {
+  std::FILE* file = std::fopen(path, "wb");
+  if (file == nullptr) return nullptr;
+  return std::unique_ptr<Log>(new Log(file));
+}
+
+Log::~Log() { std::fclose(file_); }
+
+void Log::Line(std::string_view text, bool flush) {
+  std::fwrite(text.data(), 1, text.size(), file_);
+  std::fputc('\n', file_);
+  if (flush) std::fflush(file_);
+}
+
+void Log::Flush() { std::fflush(file_); }
+
+}  // namespace jedsim

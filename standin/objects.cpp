@@ -1,0 +1,391 @@
+#include "objects.h"
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "jedsim.h"
+#include "members.h"
+
+namespace jedsim {
+
+namespace {
+
+std::atomic<long> gLiveObjects{0};
+
+// Answered only by the editor's own objects, to tell them from a client's.
+const IID kObjectIid = {0x3c1f9a62, 0x8d4e, 0x4b57, {0x9e, 0x21, 0x5a, 0x7c, 0x0d, 0x43, 0xb8, 0x16}};
+
+bool Matches(const ObjectPattern& p, const Object& o) {
+  using K = ObjectPattern::Kind;
+  switch (p.kind) {
+    case K::Any: return true;
+    case K::App: return o.kind() == Object::Kind::App;
+    case K::Level: return o.kind() == Object::Kind::Level;
+    case K::Sector: return o.kind() == Object::Kind::Sector && o.sector() == p.sector;
+    case K::Surface:
+      return o.kind() == Object::Kind::Surface && o.sector() == p.sector &&
+             o.surface() == p.surface;
+  }
+  return false;
+}
+
+void AppendObject(std::string& out, IDispatch* dispatch) {
+  out += "DISPATCH:";
+  if (dispatch == nullptr) {
+    out += "null";
+  } else if (Object* o = Object::FromDispatch(dispatch)) {
+    out += o->Name();
+  } else {
+    out += "foreign";
+  }
+}
+
+void AppendArg(std::string& out, const VARIANT& v, int depth) {
+  const VARTYPE base = static_cast<VARTYPE>(v.vt & ~VT_BYREF);
+  if (v.vt & VT_BYREF) {
+    out += '&';
+    if (v.byref == nullptr) {
+      out += "(null)";
+      return;
+    }
+    if (base == VT_VARIANT) {
+      if (depth < 4) {
+        AppendArg(out, *v.pvarVal, depth + 1);
+      } else {
+        out += "...";
+      }
+      return;
+    }
+    if (base == VT_DISPATCH) return AppendObject(out, *v.ppdispVal);
+  } else if (base == VT_DISPATCH) {
+    return AppendObject(out, v.pdispVal);
+  }
+  if (base == VT_UNKNOWN) {
+    out += "UNKNOWN";
+    return;
+  }
+  Value value;
+  if (ValueFromVariant(v, value)) {
+    AppendValue(out, value);
+  } else {
+    out += "VT:";
+    AppendHex(out, base);
+  }
+}
+
+HRESULT Raise(EXCEPINFO* excep, const OleString& text) {
+  if (excep != nullptr) {
+    *excep = EXCEPINFO{};
+    excep->bstrDescription = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    excep->scode = E_FAIL;
+  }
+  return DISP_E_EXCEPTION;
+}
+
+HRESULT Apply(const Failure& how, EXCEPINFO* excep) {
+  return how.kind == Failure::Kind::Exception ? Raise(excep, how.text) : how.status;
+}
+
+}  // namespace
+
+Object::Object(std::shared_ptr<World> world, Kind kind, std::int64_t sector, std::int64_t surface)
+    : world_(std::move(world)), kind_(kind), sector_(sector), surface_(surface) {
+  ++gLiveObjects;
+}
+
+Object::~Object() { --gLiveObjects; }
+
+Object* Object::Get(const std::shared_ptr<World>& world, Kind kind, std::int64_t sector,
+                    std::int64_t surface) {
+  World& w = *world;
+  Object** slot = nullptr;
+  switch (kind) {
+    case Kind::App: break;
+    case Kind::Level: slot = &w.level; break;
+    case Kind::Sector: slot = &w.sectors[sector]; break;
+    case Kind::Surface:
+      slot = &w.surfaces[static_cast<std::uint64_t>(sector) << 32 |
+                         static_cast<std::uint32_t>(surface)];
+      break;
+    case Kind::Dummy:
+      sector = static_cast<std::int64_t>(++w.dummiesMade);
+      slot = &w.dummies[static_cast<std::uint64_t>(sector)];
+      break;
+  }
+  if (slot != nullptr && *slot != nullptr) {
+    (*slot)->AddRef();
+    return *slot;
+  }
+  Object* o = new Object(world, kind, sector, surface);
+  if (slot != nullptr) *slot = o;
+  return o;
+}
+
+Object* NewApp(std::shared_ptr<World> world) {
+  World& w = *world;
+  Object* app = Object::Get(world, Object::Kind::App);
+  w.app = app;
+  w.Line("create app");
+  return app;
+}
+
+std::string Object::Name() const {
+  switch (kind_) {
+    case Kind::App: return "app";
+    case Kind::Level: return "level";
+    case Kind::Sector: return "sector" + std::to_string(sector_);
+    case Kind::Surface: return "surface" + std::to_string(sector_) + "." + std::to_string(surface_);
+    case Kind::Dummy: return "dummy" + std::to_string(sector_);
+  }
+  return "?";
+}
+
+Object* Object::FromDispatch(IDispatch* dispatch) {
+  void* p = nullptr;
+  if (dispatch == nullptr || FAILED(dispatch->QueryInterface(kObjectIid, &p)) || p == nullptr) {
+    return nullptr;
+  }
+  Object* o = static_cast<Object*>(static_cast<IDispatch*>(p));
+  o->Release();
+  return o;
+}
+
+HRESULT STDMETHODCALLTYPE Object::QueryInterface(REFIID riid, void** ppvObject) {
+  if (ppvObject == nullptr) return E_POINTER;
+  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) ||
+      IsEqualIID(riid, kObjectIid)) {
+    AddRef();
+    *ppvObject = static_cast<IDispatch*>(this);
+    return S_OK;
+  }
+  *ppvObject = nullptr;
+  return E_NOINTERFACE;
+}
+
+ULONG STDMETHODCALLTYPE Object::AddRef() { return ++refs_; }
+
+ULONG STDMETHODCALLTYPE Object::Release() {
+  const ULONG left = --refs_;
+  if (left == 0) {
+    try {
+      Forget();
+    } catch (...) {
+      // A log line that could not be formatted is lost; the object goes all the same.
+    }
+    delete this;
+  }
+  return left;
+}
+
+void Object::Forget() {
+  World& w = *world_;
+  switch (kind_) {
+    case Kind::App: w.app = nullptr; break;
+    case Kind::Level: w.level = nullptr; break;
+    case Kind::Sector: w.sectors.erase(sector_); break;
+    case Kind::Surface:
+      w.surfaces.erase(static_cast<std::uint64_t>(sector_) << 32 |
+                       static_cast<std::uint32_t>(surface_));
+      break;
+    case Kind::Dummy: w.dummies.erase(static_cast<std::uint64_t>(sector_)); break;
+  }
+  if (!w.log) return;
+  w.log->Line("free " + Name());
+  if (kind_ == Kind::App) LogEnd();
+}
+
+void Object::LogEnd() {
+  World& w = *world_;
+  Log& log = *w.log;
+  log.Line("end");
+  auto held = [&log](const Object* o) {
+    log.Line("held " + o->Name() + " " + std::to_string(o->references()));
+  };
+  if (w.level) held(w.level);
+  std::vector<std::pair<std::int64_t, Object*>> sectors(w.sectors.begin(), w.sectors.end());
+  std::sort(sectors.begin(), sectors.end());
+  for (const auto& [index, o] : sectors) held(o);
+  std::vector<std::pair<std::uint64_t, Object*>> surfaces(w.surfaces.begin(), w.surfaces.end());
+  std::sort(surfaces.begin(), surfaces.end());
+  for (const auto& [index, o] : surfaces) held(o);
+  std::vector<std::pair<std::uint64_t, Object*>> dummies(w.dummies.begin(), w.dummies.end());
+  std::sort(dummies.begin(), dummies.end());
+  for (const auto& [index, o] : dummies) held(o);
+  log.Line("mapmode " + FormatValue(w.mapMode));
+  const Level& level = *w.scenario.level;
+  std::string line;
+  for (std::int64_t s = 0; s < level.SectorCount(); ++s) {
+    const std::int64_t count = level.SurfaceCount(s);
+    for (std::int64_t i = 0; i < count; ++i) {
+      line = "surface ";
+      line += std::to_string(s);
+      line += ' ';
+      line += std::to_string(i);
+      line += " flags ";
+      AppendValue(line, level.Flags(s, i));
+      log.Line(line, false);
+    }
+  }
+  log.Flush();
+}
+
+HRESULT STDMETHODCALLTYPE Object::GetTypeInfoCount(UINT* pctinfo) {
+  if (pctinfo == nullptr) return E_INVALIDARG;
+  *pctinfo = 0;
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Object::GetTypeInfo(UINT, LCID, ITypeInfo** ppTInfo) {
+  if (ppTInfo != nullptr) *ppTInfo = nullptr;
+  return DISP_E_BADINDEX;
+}
+
+HRESULT STDMETHODCALLTYPE Object::GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames,
+                                                LCID, DISPID* rgDispId) {
+  if (rgszNames == nullptr || rgDispId == nullptr || cNames == 0) return E_INVALIDARG;
+  if (!IsEqualIID(riid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
+  try {
+    World& w = *world_;
+    const OLECHAR* name = rgszNames[0];
+    const Member* member = nullptr;
+    if (name != nullptr) {
+      bool refused = false;
+      for (const FailRule& rule : w.scenario.fails) {
+        if (rule.how.kind == Failure::Kind::UnknownName && Matches(rule.object, *this) &&
+            EqualsIgnoreCase(name, rule.member)) {
+          refused = true;
+          break;
+        }
+      }
+      if (!refused) member = FindMember(kind_, name);
+    }
+    for (UINT k = 0; k < cNames; ++k) rgDispId[k] = DISPID_UNKNOWN;
+    if (member != nullptr) rgDispId[0] = member->id;
+    if (w.log) {
+      std::string line = "lookup " + Name() + " ";
+      if (name != nullptr) {
+        std::size_t length = 0;
+        while (name[length] != 0) ++length;
+        AppendUtf8(line, name, length);
+      }
+      if (member == nullptr) line += " unknown";
+      w.log->Line(line);
+    }
+    return member != nullptr && cNames == 1 ? S_OK : DISP_E_UNKNOWNNAME;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  } catch (...) {
+    return E_UNEXPECTED;
+  }
+}
+
+HRESULT STDMETHODCALLTYPE Object::Invoke(DISPID dispIdMember, REFIID riid, LCID, WORD wFlags,
+                                         DISPPARAMS* pDispParams, VARIANT* pVarResult,
+                                         EXCEPINFO* pExcepInfo, UINT* puArgErr) {
+  try {
+    World& w = *world_;
+    const std::uint64_t number = ++w.invokes;
+    const Member* member = FindMember(kind_, dispIdMember);
+    const DISPPARAMS* p = pDispParams;
+    const bool wellFormed = p != nullptr && (p->cArgs == 0 || p->rgvarg != nullptr) &&
+                            (p->cNamedArgs == 0 || p->rgdispidNamedArgs != nullptr) &&
+                            p->cNamedArgs <= p->cArgs;
+    std::string line;
+    if (w.log) {
+      line = "invoke " + Name() + " ";
+      line += member != nullptr ? std::string(member->name) : "#" + std::to_string(dispIdMember);
+      line += " " + std::to_string(wFlags) + " (";
+      if (wellFormed) {
+        for (UINT k = 0; k < p->cArgs; ++k) {
+          if (k != 0) line += ", ";
+          AppendArg(line, p->rgvarg[p->cArgs - 1 - k], 0);
+        }
+      } else {
+        line += "?";
+      }
+      line += ")";
+      if (wellFormed && p->cNamedArgs != 0) {
+        line += " named=";
+        for (UINT k = 0; k < p->cNamedArgs; ++k) {
+          if (k != 0) line += ",";
+          line += std::to_string(p->rgdispidNamedArgs[k]);
+        }
+      }
+      line += pVarResult != nullptr ? " result => " : " noresult => ";
+    }
+
+    // Runs the call; a member's value is placed in *pVarResult and named in the log.
+    auto run = [&]() -> HRESULT {
+      if (!IsEqualIID(riid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
+      if (!wellFormed) return E_INVALIDARG;
+      for (const FailAtRule& rule : w.scenario.failAts) {
+        if (rule.invoke == number) return Apply(rule.how, pExcepInfo);
+      }
+      if (member == nullptr) return DISP_E_MEMBERNOTFOUND;
+      for (const FailRule& rule : w.scenario.fails) {
+        if (rule.how.kind != Failure::Kind::UnknownName && Matches(rule.object, *this) &&
+            EqualsIgnoreCase(rule.member, member->name)) {
+          return Apply(rule.how, pExcepInfo);
+        }
+      }
+      if (released_) return Raise(pExcepInfo, Ole("Object was released"));
+      const bool put = (wFlags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
+      const VARIANT* putValue = nullptr;
+      if (put) {
+        if (p->cNamedArgs != 1 || p->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT) {
+          return DISP_E_PARAMNOTFOUND;
+        }
+        putValue = &p->rgvarg[0];
+      } else {
+        if (p->cNamedArgs != 0) return DISP_E_NONAMEDARGS;
+        if ((wFlags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)) == 0) return DISP_E_MEMBERNOTFOUND;
+      }
+      Call call(*this, *p, put, putValue, pVarResult != nullptr);
+      HRESULT hr = InvokeMember(*member, call);
+      if (hr == DISP_E_TYPEMISMATCH && puArgErr != nullptr) *puArgErr = call.argError;
+      if (hr == DISP_E_EXCEPTION) return Raise(pExcepInfo, call.exception);
+      if (FAILED(hr) || pVarResult == nullptr) {
+        if (call.object != nullptr) call.object->Release();
+        return hr;
+      }
+      Object* object = call.object;
+      if (object == nullptr && call.hasValue && call.value.vt == VT_DISPATCH) {
+        object = Get(world_, Kind::Dummy);
+      }
+      if (object != nullptr) {
+        pVarResult->vt = VT_DISPATCH;
+        pVarResult->pdispVal = object;
+        if (w.log) line += "DISPATCH:" + object->Name();
+      } else if (call.hasValue) {
+        if (HRESULT converted = ValueToVariant(call.value, *pVarResult); FAILED(converted)) {
+          return converted;
+        }
+        if (w.log) AppendValue(line, call.value);
+      } else if (w.log) {
+        line += "ok";
+      }
+      return hr;
+    };
+
+    const HRESULT hr = run();
+    if (w.log) {
+      if (hr != S_OK) {
+        line += "fail ";
+        AppendHex(line, static_cast<std::uint32_t>(hr));
+      } else if (pVarResult == nullptr) {
+        line += "ok";
+      }
+      w.log->Line(line);
+    }
+    return hr;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  } catch (...) {
+    return E_UNEXPECTED;
+  }
+}
+
+long LiveObjects() { return gLiveObjects.load(); }
+
+}  // namespace jedsim

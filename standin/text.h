@@ -1,0 +1,28 @@
+// Text of the stand-in editor: UTF-8 in its files and log, UTF-16 (OLECHAR) towards its clients.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace jedsim {
+
+static_assert(sizeof(OLECHAR) == 2, "OLECHAR is a UTF-16 code unit");
+
+using OleString = std::basic_string<OLECHAR>;
+
+// UTF-8 to UTF-16. Returns false, with `out` unspecified, on a malformed sequence.
+bool Utf8ToOle(std::string_view text, OleString& out);
+// ASCII or well-formed UTF-8 known at compile time, for the editor's own texts.
+OleString Ole(std::string_view text);
+
+// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
+void AppendUtf8(std::string& out, const OLECHAR* text, std::size_t length);
+
+// Letter case folded for ASCII only, as the editor matches member names.
+bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+bool EqualsIgnoreCase(const OLECHAR* a, std::string_view b);
+
+}  // namespace jedsim

@@ -1,0 +1,515 @@
+#include "value.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace jedsim {
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool IsIntegerSyntax(std::string_view s) {
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) s.remove_prefix(1);
+  if (s.empty()) return false;
+  for (char c : s) {
+    if (!IsDigit(c)) return false;
+  }
+  return true;
+}
+
+// A whole number with an optional sign, within [min, max].
+bool ParseInteger(std::string_view s, std::int64_t min, std::int64_t max, std::int64_t& out) {
+  if (!IsIntegerSyntax(s)) return false;
+  if (s[0] == '+') s.remove_prefix(1);
+  std::int64_t v = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || end != s.data() + s.size()) return false;
+  if (v < min || v > max) return false;
+  out = v;
+  return true;
+}
+
+bool ParseUnsigned64(std::string_view s, std::uint64_t& out) {
+  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
+  if (!IsIntegerSyntax(s) || s[0] == '-') return false;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && end == s.data() + s.size();
+}
+
+template <typename Real>
+bool ParseRealAs(std::string_view s, Real& out) {
+  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
+  if (s.empty() || s[0] == '+') return false;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && end == s.data() + s.size();
+}
+
+// [sign] digits [. at most four digits], in units of 1/10000.
+bool ParseCurrency(std::string_view s, std::int64_t& out) {
+  bool negative = false;
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+    negative = s[0] == '-';
+    s.remove_prefix(1);
+  }
+  const std::size_t dot = s.find('.');
+  const std::string_view whole = s.substr(0, dot);
+  const std::string_view fraction = dot == std::string_view::npos ? "" : s.substr(dot + 1);
+  if (whole.empty() || fraction.size() > 4) return false;
+  if (dot != std::string_view::npos && fraction.empty()) return false;
+  std::uint64_t magnitude = 0;
+  constexpr std::uint64_t kLimit = static_cast<std::uint64_t>(1) << 63;  // |INT64_MIN|
+  for (std::size_t i = 0; i < whole.size() + 4; ++i) {
+    char c = '0';
+    if (i < whole.size()) {
+      c = whole[i];
+    } else if (i - whole.size() < fraction.size()) {
+      c = fraction[i - whole.size()];
+    }
+    if (!IsDigit(c)) return false;
+    if (magnitude > (kLimit - static_cast<std::uint64_t>(c - '0')) / 10) return false;
+    magnitude = magnitude * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  if (!negative && magnitude == kLimit) return false;
+  out = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+  return true;
+}
+
+bool ParseText(std::string_view s, OleString& out, std::string& error) {
+  if (s.size() < 2 || s.front() != '"' || s.back() != '"') {
+    error = "a text is written in double quotes";
+    return false;
+  }
+  std::string raw;
+  for (std::size_t i = 1; i + 1 < s.size(); ++i) {
+    char c = s[i];
+    if (c == '\\') {
+      if (i + 2 >= s.size() || (s[i + 1] != '"' && s[i + 1] != '\\')) {
+        error = "only \\\" and \\\\ may follow a backslash";
+        return false;
+      }
+      c = s[++i];
+    } else if (c == '"') {
+      error = "a double quote inside a text is written \\\"";
+      return false;
+    }
+    raw += c;
+  }
+  if (!Utf8ToOle(raw, out)) {
+    error = "text that is not UTF-8";
+    return false;
+  }
+  return true;
+}
+
+struct IntegerKind {
+  const char* name;
+  VARTYPE vt;
+  std::int64_t min;
+  std::int64_t max;
+};
+
+constexpr IntegerKind kIntegerKinds[] = {
+    {"I2", VT_I2, -32768, 32767},
+    {"I4", VT_I4, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()},
+    {"UI1", VT_UI1, 0, 255},
+    {"I1", VT_I1, -128, 127},
+    {"UI2", VT_UI2, 0, 65535},
+    {"UI4", VT_UI4, 0, 4294967295LL},
+    {"INT", VT_INT, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()},
+    {"UINT", VT_UINT, 0, 4294967295LL},
+    {"I8", VT_I8, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()},
+};
+
+const IntegerKind* FindIntegerKind(VARTYPE vt) {
+  for (const auto& kind : kIntegerKinds) {
+    if (kind.vt == vt) return &kind;
+  }
+  return nullptr;
+}
+
+bool ParseHex32(std::string_view s, std::uint32_t& out) {
+  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) s.remove_prefix(2);
+  if (s.empty()) return false;
+  std::uint64_t v = 0;
+  for (char c : s) {
+    int digit;
+    if (IsDigit(c)) {
+      digit = c - '0';
+    } else if (c >= 'a' && c <= 'f') {
+      digit = c - 'a' + 10;
+    } else if (c >= 'A' && c <= 'F') {
+      digit = c - 'A' + 10;
+    } else {
+      return false;
+    }
+    v = v * 16 + static_cast<std::uint64_t>(digit);
+    if (v > 0xFFFFFFFFu) return false;
+  }
+  out = static_cast<std::uint32_t>(v);
+  return true;
+}
+
+template <typename Real>
+void AppendShortest(std::string& out, Real value) {
+  if (std::isnan(value)) {
+    out += "nan";
+    return;
+  }
+  char buffer[64];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  if (ec == std::errc()) out.append(buffer, end);
+}
+
+// The VARIANT that a reference points at, as a VARIANT by value (sharing its text).
+bool Deref(const VARIANT& in, VARIANT& out) {
+  const VARIANT* current = &in;
+  for (int depth = 0; depth < 4; ++depth) {
+    if ((current->vt & VT_BYREF) == 0) {
+      out = *current;
+      return true;
+    }
+    if (current->byref == nullptr) return false;
+    const VARTYPE base = static_cast<VARTYPE>(current->vt & ~VT_BYREF);
+    VARIANT v;
+    v.vt = base;
+    v.wReserved1 = v.wReserved2 = v.wReserved3 = 0;
+    v.llVal = 0;
+    switch (base) {
+      case VT_VARIANT: current = current->pvarVal; continue;
+      case VT_I1:
+      case VT_UI1: v.bVal = *current->pbVal; break;
+      case VT_I2:
+      case VT_UI2: v.iVal = *current->piVal; break;
+      case VT_I4:
+      case VT_UI4:
+      case VT_INT:
+      case VT_UINT: v.lVal = *current->plVal; break;
+      case VT_I8:
+      case VT_UI8: v.llVal = *current->pllVal; break;
+      case VT_R4: v.fltVal = *current->pfltVal; break;
+      case VT_R8: v.dblVal = *current->pdblVal; break;
+      case VT_DATE: v.date = *current->pdate; break;
+      case VT_CY: v.cyVal = *current->pcyVal; break;
+      case VT_BOOL: v.boolVal = *current->pboolVal; break;
+      case VT_ERROR: v.scode = *current->pscode; break;
+      case VT_BSTR: v.bstrVal = *current->pbstrVal; break;
+      case VT_DISPATCH: v.pdispVal = *current->ppdispVal; break;
+      case VT_UNKNOWN: v.punkVal = *current->ppunkVal; break;
+      default: return false;
+    }
+    out = v;
+    return true;
+  }
+  return false;
+}
+
+bool IntegerOfPlain(const VARIANT& v, std::int64_t& out) {
+  switch (v.vt) {
+    case VT_I1: out = static_cast<signed char>(v.bVal); return true;
+    case VT_UI1: out = v.bVal; return true;
+    case VT_I2: out = v.iVal; return true;
+    case VT_UI2: out = static_cast<std::uint16_t>(v.iVal); return true;
+    case VT_I4:
+    case VT_INT: out = v.lVal; return true;
+    case VT_UI4:
+    case VT_UINT: out = static_cast<std::uint32_t>(v.lVal); return true;
+    case VT_I8: out = v.llVal; return true;
+    case VT_UI8:
+      out = v.llVal < 0 ? std::numeric_limits<std::int64_t>::max() : v.llVal;
+      return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+bool ParseValue(std::string_view word, Value& out, std::string& error) {
+  out = Value{};
+  if (EqualsIgnoreCase(word, "EMPTY")) return true;
+  if (EqualsIgnoreCase(word, "NULL")) {
+    out.vt = VT_NULL;
+    return true;
+  }
+  if (EqualsIgnoreCase(word, "DISPATCH")) {
+    out.vt = VT_DISPATCH;
+    return true;
+  }
+  const std::size_t colon = word.find(':');
+  if (colon == std::string_view::npos) {
+    std::int64_t i;
+    if (ParseInteger(word, std::numeric_limits<std::int32_t>::min(),
+                     std::numeric_limits<std::int32_t>::max(), i)) {
+      out = Value::I4(static_cast<std::int32_t>(i));
+      return true;
+    }
+    double d;
+    if (ParseRealAs(word, d)) {
+      out = Value::R8(d);
+      return true;
+    }
+    error = "not a value: " + std::string(word);
+    return false;
+  }
+  const std::string_view kind = word.substr(0, colon);
+  const std::string_view rest = word.substr(colon + 1);
+  const std::string kindName(kind);
+  for (const auto& k : kIntegerKinds) {
+    if (!EqualsIgnoreCase(kind, k.name)) continue;
+    out.vt = k.vt;
+    if (!ParseInteger(rest, k.min, k.max, out.integer)) {
+      error = "not a whole number in the range of " + std::string(k.name) + ": " + std::string(rest);
+      return false;
+    }
+    return true;
+  }
+  if (EqualsIgnoreCase(kind, "UI8")) {
+    std::uint64_t u;
+    if (!ParseUnsigned64(rest, u)) {
+      error = "not a whole number in the range of UI8: " + std::string(rest);
+      return false;
+    }
+    out.vt = VT_UI8;
+    out.integer = static_cast<std::int64_t>(u);
+    return true;
+  }
+  if (EqualsIgnoreCase(kind, "R4")) {
+    float f;
+    if (!ParseRealAs(rest, f)) {
+      error = "not a number in the range of R4: " + std::string(rest);
+      return false;
+    }
+    out.vt = VT_R4;
+    out.real = f;
+    return true;
+  }
+  if (EqualsIgnoreCase(kind, "R8") || EqualsIgnoreCase(kind, "DATE")) {
+    out.vt = EqualsIgnoreCase(kind, "R8") ? VT_R8 : VT_DATE;
+    if (!ParseRealAs(rest, out.real)) {
+      error = "not a number in the range of " + kindName + ": " + std::string(rest);
+      return false;
+    }
+    return true;
+  }
+  if (EqualsIgnoreCase(kind, "CY")) {
+    out.vt = VT_CY;
+    if (!ParseCurrency(rest, out.integer)) {
+      error = "not a currency amount (at most 4 fraction digits): " + std::string(rest);
+      return false;
+    }
+    return true;
+  }
+  if (EqualsIgnoreCase(kind, "BOOL")) {
+    out.vt = VT_BOOL;
+    if (EqualsIgnoreCase(rest, "true")) {
+      out.integer = 1;
+    } else if (!EqualsIgnoreCase(rest, "false")) {
+      error = "BOOL is true or false, not " + std::string(rest);
+      return false;
+    }
+    return true;
+  }
+  if (EqualsIgnoreCase(kind, "ERROR")) {
+    std::uint32_t code;
+    if (!ParseHex32(rest, code)) {
+      error = "not a 32-bit hexadecimal code: " + std::string(rest);
+      return false;
+    }
+    out.vt = VT_ERROR;
+    out.integer = static_cast<std::int32_t>(code);
+    return true;
+  }
+  if (EqualsIgnoreCase(kind, "BSTR")) {
+    out.vt = VT_BSTR;
+    return ParseText(rest, out.text, error);
+  }
+  error = "unknown kind of value: " + kindName;
+  return false;
+}
+
+void AppendReal(std::string& out, double value) { AppendShortest(out, value); }
+void AppendFloat(std::string& out, float value) { AppendShortest(out, value); }
+
+void AppendHex(std::string& out, std::uint32_t value) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  out += "0x";
+  for (int shift = 28; shift >= 0; shift -= 4) out += kDigits[(value >> shift) & 0xF];
+}
+
+void AppendValue(std::string& out, const Value& value) {
+  if (const IntegerKind* kind = FindIntegerKind(value.vt)) {
+    out += kind->name;
+    out += ':';
+    out += std::to_string(value.integer);
+    return;
+  }
+  switch (value.vt) {
+    case VT_EMPTY: out += "EMPTY"; return;
+    case VT_NULL: out += "NULL"; return;
+    case VT_DISPATCH: out += "DISPATCH"; return;
+    case VT_UI8:
+      out += "UI8:";
+      out += std::to_string(static_cast<std::uint64_t>(value.integer));
+      return;
+    case VT_R4:
+      out += "R4:";
+      AppendFloat(out, static_cast<float>(value.real));
+      return;
+    case VT_R8:
+      out += "R8:";
+      AppendReal(out, value.real);
+      return;
+    case VT_DATE:
+      out += "DATE:";
+      AppendReal(out, value.real);
+      return;
+    case VT_CY: {
+      out += "CY:";
+      std::uint64_t magnitude = static_cast<std::uint64_t>(value.integer);
+      if (value.integer < 0) {
+        out += '-';
+        magnitude = 0 - magnitude;
+      }
+      out += std::to_string(magnitude / 10000);
+      std::string fraction = std::to_string(magnitude % 10000 + 10000).substr(1);
+      while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+      if (!fraction.empty()) out += '.' + fraction;
+      return;
+    }
+    case VT_BOOL: out += value.integer ? "BOOL:true" : "BOOL:false"; return;
+    case VT_ERROR:
+      out += "ERROR:";
+      AppendHex(out, static_cast<std::uint32_t>(value.integer));
+      return;
+    case VT_BSTR: {
+      std::string utf8;
+      AppendUtf8(utf8, value.text.data(), value.text.size());
+      out += "BSTR:\"";
+      for (char c : utf8) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+      }
+      out += '"';
+      return;
+    }
+    default:
+      out += "VT:";
+      AppendHex(out, value.vt);
+      return;
+  }
+}
+
+std::string FormatValue(const Value& value) {
+  std::string out;
+  AppendValue(out, value);
+  return out;
+}
+
+bool ValueFromVariant(const VARIANT& variant, Value& out) {
+  VARIANT v;
+  if (!Deref(variant, v)) return false;
+  out = Value{};
+  out.vt = v.vt;
+  if (IntegerOfPlain(v, out.integer)) {
+    if (v.vt == VT_UI8) out.integer = v.llVal;
+    return true;
+  }
+  switch (v.vt) {
+    case VT_EMPTY:
+    case VT_NULL: return true;
+    case VT_R4: out.real = v.fltVal; return true;
+    case VT_R8: out.real = v.dblVal; return true;
+    case VT_DATE: out.real = v.date; return true;
+    case VT_CY: out.integer = v.cyVal.int64; return true;
+    case VT_BOOL: out.integer = v.boolVal != 0; return true;
+    case VT_ERROR: out.integer = v.scode; return true;
+    case VT_BSTR:
+      if (v.bstrVal != nullptr) out.text.assign(v.bstrVal, SysStringLen(v.bstrVal));
+      return true;
+    default: return false;
+  }
+}
+
+HRESULT ValueToVariant(const Value& value, VARIANT& out) {
+  out.vt = VT_EMPTY;
+  out.wReserved1 = out.wReserved2 = out.wReserved3 = 0;
+  out.llVal = 0;
+  switch (value.vt) {
+    case VT_EMPTY:
+    case VT_NULL: break;
+    case VT_I1:
+    case VT_UI1: out.bVal = static_cast<BYTE>(value.integer); break;
+    case VT_I2:
+    case VT_UI2: out.iVal = static_cast<SHORT>(value.integer); break;
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT: out.lVal = static_cast<LONG>(value.integer); break;
+    case VT_I8:
+    case VT_UI8: out.llVal = value.integer; break;
+    case VT_R4: out.fltVal = static_cast<float>(value.real); break;
+    case VT_R8: out.dblVal = value.real; break;
+    case VT_DATE: out.date = value.real; break;
+    case VT_CY: out.cyVal.int64 = value.integer; break;
+    case VT_BOOL: out.boolVal = value.integer ? VARIANT_TRUE : VARIANT_FALSE; break;
+    case VT_ERROR: out.scode = static_cast<SCODE>(value.integer); break;
+    case VT_BSTR:
+      out.bstrVal = SysAllocStringLen(value.text.data(), static_cast<UINT>(value.text.size()));
+      if (out.bstrVal == nullptr) return E_OUTOFMEMORY;
+      break;
+    default: return E_UNEXPECTED;
+  }
+  out.vt = value.vt;
+  return S_OK;
+}
+
+bool IntegerFromVariant(const VARIANT& variant, std::int64_t& out) {
+  VARIANT v;
+  return Deref(variant, v) && IntegerOfPlain(v, out);
+}
+
+namespace {
+
+bool WriteThrough(const VARIANT& variant, std::int32_t value, int depth) {
+  if ((variant.vt & VT_BYREF) == 0 || variant.byref == nullptr || depth > 3) return false;
+  switch (variant.vt & ~VT_BYREF) {
+    case VT_I1:
+    case VT_UI1: *variant.pbVal = static_cast<BYTE>(value); return true;
+    case VT_I2:
+    case VT_UI2: *variant.piVal = static_cast<SHORT>(value); return true;
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT: *variant.plVal = value; return true;
+    case VT_I8:
+    case VT_UI8: *variant.pllVal = value; return true;
+    case VT_VARIANT: {
+      VARIANT& target = *variant.pvarVal;
+      if (target.vt & VT_BYREF) return WriteThrough(target, value, depth + 1);
+      if (target.vt == VT_EMPTY) target.vt = VT_I4;
+      switch (target.vt) {
+        case VT_I1:
+        case VT_UI1: target.bVal = static_cast<BYTE>(value); return true;
+        case VT_I2:
+        case VT_UI2: target.iVal = static_cast<SHORT>(value); return true;
+        case VT_I4:
+        case VT_UI4:
+        case VT_INT:
+        case VT_UINT: target.lVal = value; return true;
+        case VT_I8:
+        case VT_UI8: target.llVal = value; return true;
+        default: return false;
+      }
+    }
+    default: return false;
+  }
+}
+
+}  // namespace
+
+bool WriteIntegerThrough(const VARIANT& variant, std::int32_t value) {
+  return WriteThrough(variant, value, 0);
+}
+
+}  // namespace jedsim

@@ -1,0 +1,64 @@
+// The values that the editor holds and answers with, written as in its scenario files and its
+// log: `I4:5`, `R8:0.5`, `BSTR:"text"`, `DISPATCH`, a bare number, ...
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+#include "text.h"
+
+namespace jedsim {
+
+// A value of one of the automation kinds. `integer` holds every integer kind, BOOL (0 or 1),
+// ERROR (the status) and CY (in units of 1/10000); `real` holds R4 (exactly a float), R8 and
+// DATE; `text` holds BSTR. A DISPATCH value stands for a fresh object with no members, made
+// each time the value is handed out.
+struct Value {
+  VARTYPE vt = VT_EMPTY;
+  std::int64_t integer = 0;
+  double real = 0;
+  OleString text;
+
+  static Value I4(std::int32_t v) {
+    Value value;
+    value.vt = VT_I4;
+    value.integer = v;
+    return value;
+  }
+  static Value R8(double v) {
+    Value value;
+    value.vt = VT_R8;
+    value.real = v;
+    return value;
+  }
+};
+
+// Reads a value written as in a scenario file. On failure, `error` says why.
+bool ParseValue(std::string_view word, Value& out, std::string& error);
+
+// Writes a value as in a scenario file (a DISPATCH value as `DISPATCH`).
+void AppendValue(std::string& out, const Value& value);
+std::string FormatValue(const Value& value);
+
+// Reals in the shortest form that reads back to the same value; `inf`, `-inf`, `nan`.
+void AppendReal(std::string& out, double value);
+void AppendFloat(std::string& out, float value);
+// `0x` and eight upper-case hex digits.
+void AppendHex(std::string& out, std::uint32_t value);
+
+// A value that a client wrote (by value, or what a reference points at). False for kinds the
+// editor does not store (objects, arrays, a null reference).
+bool ValueFromVariant(const VARIANT& variant, Value& out);
+
+// Fills a VARIANT with a value other than DISPATCH. Fails only when memory runs out.
+HRESULT ValueToVariant(const Value& value, VARIANT& out);
+
+// An argument in any integer form, by value or by reference (a reference to a VARIANT too).
+bool IntegerFromVariant(const VARIANT& variant, std::int64_t& out);
+// Writes an integer through an argument passed by reference, in the argument's own integer
+// kind. False when the argument is not an integer passed by reference.
+bool WriteIntegerThrough(const VARIANT& variant, std::int32_t value);
+
+}  // namespace jedsim

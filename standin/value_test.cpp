@@ -1,0 +1,152 @@
+#include "value.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace jedsim {
+namespace {
+
+// Written form -> the form it is written back in.
+TEST(ValueTest, ReadsEveryKindAndWritesItBack) {
+  const struct {
+    const char* written;
+    VARTYPE vt;
+    const char* rewritten;
+  } cases[] = {
+      {"EMPTY", VT_EMPTY, "EMPTY"},
+      {"NULL", VT_NULL, "NULL"},
+      {"DISPATCH", VT_DISPATCH, "DISPATCH"},
+      {"I2:-32768", VT_I2, "I2:-32768"},
+      {"I4:-3", VT_I4, "I4:-3"},
+      {"I4:+7", VT_I4, "I4:7"},
+      {"UI1:255", VT_UI1, "UI1:255"},
+      {"R4:0.7", VT_R4, "R4:0.7"},
+      {"R4:-inf", VT_R4, "R4:-inf"},
+      {"R8:0.699999988079071", VT_R8, "R8:0.699999988079071"},
+      {"R8:-inf", VT_R8, "R8:-inf"},
+      {"R8:nan", VT_R8, "R8:nan"},
+      {"R8:1e39", VT_R8, "R8:1e+39"},
+      {"CY:1.5", VT_CY, "CY:1.5"},
+      {"CY:-0.0001", VT_CY, "CY:-0.0001"},
+      {"CY:922337203685477.5807", VT_CY, "CY:922337203685477.5807"},
+      {"CY:-922337203685477.5808", VT_CY, "CY:-922337203685477.5808"},
+      {"CY:3.2500", VT_CY, "CY:3.25"},
+      {"DATE:2.5", VT_DATE, "DATE:2.5"},
+      {"BOOL:true", VT_BOOL, "BOOL:true"},
+      {"BOOL:false", VT_BOOL, "BOOL:false"},
+      {"BSTR:\"0.8\"", VT_BSTR, "BSTR:\"0.8\""},
+      {R"(BSTR:"say \"hi\" \\ # ")", VT_BSTR, R"(BSTR:"say \"hi\" \\ # ")"},
+      {"BSTR:\"\"", VT_BSTR, "BSTR:\"\""},
+      {"BSTR:\"gr\xC3\xBC\xC3\x9F \xF0\x9F\x98\x80\"", VT_BSTR, "BSTR:\"gr\xC3\xBC\xC3\x9F \xF0\x9F\x98\x80\""},
+      {"ERROR:0x80020004", VT_ERROR, "ERROR:0x80020004"},
+      {"ERROR:1", VT_ERROR, "ERROR:0x00000001"},
+      {"4", VT_I4, "I4:4"},
+      {"-2147483648", VT_I4, "I4:-2147483648"},
+      {"2147483648", VT_R8, "R8:2147483648"},
+      {"0.5", VT_R8, "R8:0.5"},
+      {"1e39", VT_R8, "R8:1e+39"},
+      {"4.0", VT_R8, "R8:4"},
+      {"-inf", VT_R8, "R8:-inf"},
+      {"UI4:4294967295", VT_UI4, "UI4:4294967295"},
+      {"I8:-9223372036854775808", VT_I8, "I8:-9223372036854775808"},
+  };
+  for (const auto& c : cases) {
+    Value v;
+    std::string error;
+    ASSERT_TRUE(ParseValue(c.written, v, error)) << c.written << ": " << error;
+    EXPECT_EQ(v.vt, c.vt) << c.written;
+    EXPECT_EQ(FormatValue(v), c.rewritten) << c.written;
+  }
+}
+
+TEST(ValueTest, RefusesMalformedValues) {
+  for (const char* bad : {"", "I4:", "I4:2147483648", "I2:40000", "UI1:-1", "UI1:256", "I4:1.5",
+                          "R4:1e39", "R8:", "R8:0x10", "R8:1,5", "CY:1.23456", "CY:1.",
+                          "CY:922337203685477.5808", "BOOL:yes", "BSTR:abc", "BSTR:\"a",
+                          "BSTR:\"a\\n\"", "BSTR:\"a\"b\"", "BSTR:\"\xFF\"", "ERROR:0x123456789",
+                          "ERROR:xyz", "XYZ:1", "four", "++4", "- 4"}) {
+    Value v;
+    std::string error;
+    EXPECT_FALSE(ParseValue(bad, v, error)) << bad;
+    EXPECT_FALSE(error.empty()) << bad;
+  }
+}
+
+TEST(ValueTest, RealsAreWrittenInTheShortestFormThatReadsBack) {
+  std::string out;
+  AppendFloat(out, 0.7f);
+  out += ' ';
+  AppendReal(out, static_cast<double>(0.7f));
+  out += ' ';
+  AppendReal(out, 0.1 + 0.2);
+  out += ' ';
+  AppendReal(out, -std::numeric_limits<double>::quiet_NaN());
+  EXPECT_EQ(out, "0.7 0.699999988079071 0.30000000000000004 nan");
+}
+
+TEST(ValueTest, IntegerArgumentsInAnyFormByValueOrByReference) {
+  std::int32_t i4 = -7;
+  short i2 = 12;
+  BYTE ui1 = 200;
+  LONGLONG i8 = 1LL << 40;
+  VARIANT inner;
+  inner.vt = VT_I2;
+  inner.iVal = 5;
+  VARIANT v[6];
+  v[0].vt = VT_I4;
+  v[0].lVal = 3;
+  v[1].vt = VT_BYREF | VT_I4;
+  v[1].plVal = reinterpret_cast<LONG*>(&i4);
+  v[2].vt = VT_BYREF | VT_I2;
+  v[2].piVal = &i2;
+  v[3].vt = VT_BYREF | VT_UI1;
+  v[3].pbVal = &ui1;
+  v[4].vt = VT_BYREF | VT_I8;
+  v[4].pllVal = &i8;
+  v[5].vt = VT_BYREF | VT_VARIANT;
+  v[5].pvarVal = &inner;
+  const std::int64_t expected[] = {3, -7, 12, 200, 1LL << 40, 5};
+  for (int k = 0; k < 6; ++k) {
+    std::int64_t out = 0;
+    EXPECT_TRUE(IntegerFromVariant(v[k], out)) << k;
+    EXPECT_EQ(out, expected[k]) << k;
+  }
+  VARIANT real;
+  real.vt = VT_R8;
+  real.dblVal = 1;
+  VARIANT nullRef;
+  nullRef.vt = VT_BYREF | VT_I4;
+  nullRef.plVal = nullptr;
+  std::int64_t out;
+  EXPECT_FALSE(IntegerFromVariant(real, out));
+  EXPECT_FALSE(IntegerFromVariant(nullRef, out));
+
+  EXPECT_TRUE(WriteIntegerThrough(v[1], 999));
+  EXPECT_TRUE(WriteIntegerThrough(v[2], 999));
+  EXPECT_TRUE(WriteIntegerThrough(v[5], 999));
+  EXPECT_FALSE(WriteIntegerThrough(v[0], 999));
+  EXPECT_FALSE(WriteIntegerThrough(nullRef, 999));
+  EXPECT_EQ(i4, 999);
+  EXPECT_EQ(i2, 999);
+  EXPECT_EQ(inner.iVal, 999);
+}
+
+TEST(ValueTest, VariantRoundTrip) {
+  for (const char* written : {"I4:5", "R4:0.7", "CY:-1.25", "BOOL:true", "BSTR:\"x\\\"y\"",
+                              "ERROR:0x80020004", "NULL", "UI1:7"}) {
+    Value v;
+    std::string error;
+    ASSERT_TRUE(ParseValue(written, v, error));
+    VARIANT raw;
+    ASSERT_EQ(ValueToVariant(v, raw), S_OK);
+    Value back;
+    ASSERT_TRUE(ValueFromVariant(raw, back));
+    EXPECT_EQ(FormatValue(back), written);
+    VariantClear(&raw);
+  }
+}
+
+}  // namespace
+}  // namespace jedsim

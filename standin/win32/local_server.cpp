@@ -1,0 +1,129 @@
+// jedsim.exe: the stand-in editor as a COM local server.
+//
+//   jedsim.exe /RegServer     registers it as "JED.App" (LocalServer32)
+//   jedsim.exe /UnregServer   removes that registration
+//   jedsim.exe [-Embedding]   serves one client: COM starts it so for each CoCreateInstance
+//
+// The class object is registered for a single use, so every client gets a server of its own,
+// started with the client's environment (JEDSIM_LEVEL, JEDSIM_LOG). The server ends once the
+// object it made and everything that came from it have been freed, which is after the log's
+// `end` line has been written.
+#include <windows.h>
+
+#include <cstring>
+#include <new>
+
+#include "com_ptr.h"
+#include "jedsim.h"
+#include "registry.h"
+
+namespace {
+
+using jedsim::win32::ComPtr;
+
+// How often the message loop looks whether everything has been freed, in milliseconds.
+constexpr UINT kIdleCheckInterval = 20;
+
+// The class object that COM hands to the client: the core's factory, plus what the server needs
+// to know to end: whether a client has asked for an object, and whether one holds a lock.
+class ServerFactory final : public IClassFactory {
+ public:
+  explicit ServerFactory(ComPtr<IClassFactory> core) : core_(std::move(core)) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
+      *ppv = static_cast<IClassFactory*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  // The factory lives on the stack of WinMain for the whole run; the count only guards it.
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override { return --refs_; }
+
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
+    served_ = true;
+    return core_->CreateInstance(outer, riid, ppv);
+  }
+  HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
+    locks_ += lock ? 1 : -1;
+    return S_OK;
+  }
+
+  bool Served() const { return served_; }
+  bool Locked() const { return locks_ > 0; }
+
+ private:
+  ComPtr<IClassFactory> core_;
+  ULONG refs_ = 0;
+  long locks_ = 0;
+  bool served_ = false;
+};
+
+bool HasSwitch(const char* commandLine, const char* name) {
+  for (const char* p = commandLine; *p;) {
+    while (*p == ' ' || *p == '\t') ++p;
+    const char* word = p;
+    while (*p && *p != ' ' && *p != '\t') ++p;
+    if ((*word == '/' || *word == '-') && static_cast<size_t>(p - word - 1) == std::strlen(name) &&
+        _strnicmp(word + 1, name, p - word - 1) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+int Serve() {
+  HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  if (FAILED(hr)) return 1;
+
+  int status = 0;
+  {
+    ServerFactory factory(ComPtr<IClassFactory>(jedsim::NewAppFactory()));
+
+    DWORD cookie = 0;
+    hr = CoRegisterClassObject(jedsim::kAppClsid, &factory, CLSCTX_LOCAL_SERVER, REGCLS_SINGLEUSE,
+                               &cookie);
+    if (FAILED(hr)) {
+      status = 1;
+    } else {
+      SetTimer(nullptr, 0, kIdleCheckInterval, nullptr);
+      MSG message;
+      while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (message.message == WM_TIMER && message.hwnd == nullptr && factory.Served() &&
+            !factory.Locked() && jedsim::LiveObjects() == 0) {
+          break;
+        }
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+      }
+      CoRevokeClassObject(cookie);
+    }
+  }
+  CoUninitialize();
+  return status;
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR commandLine,
+                   int /*show*/) {
+  try {
+    if (HasSwitch(commandLine, "RegServer")) {
+      const std::wstring path = jedsim::win32::ModulePath(nullptr);
+      if (path.empty()) return 1;
+      return SUCCEEDED(jedsim::win32::RegisterServer(jedsim::win32::Server::Local, path.c_str()))
+                 ? 0
+                 : 1;
+    }
+    if (HasSwitch(commandLine, "UnregServer")) {
+      return SUCCEEDED(jedsim::win32::UnregisterServer(jedsim::win32::Server::Local)) ? 0 : 1;
+    }
+    return Serve();
+  } catch (...) {
+    return 1;
+  }
+}

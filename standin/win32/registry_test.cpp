@@ -1,0 +1,93 @@
+#include "registry.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "jedsim.h"
+
+namespace jedsim::win32 {
+namespace {
+
+// Points HKEY_CLASSES_ROOT of this process at a scratch key, so that the tests never touch the
+// registration that the other tests rely on.
+class ScratchClassesRoot : public ::testing::Test {
+ protected:
+  static constexpr const wchar_t* kScratch = L"Software\\Gradix tests\\Classes";
+
+  void SetUp() override {
+    RegDeleteTreeW(HKEY_CURRENT_USER, kScratch);
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kScratch, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &scratch_, nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegOverridePredefKey(HKEY_CLASSES_ROOT, scratch_), ERROR_SUCCESS);
+  }
+  void TearDown() override {
+    RegOverridePredefKey(HKEY_CLASSES_ROOT, nullptr);
+    if (scratch_) RegCloseKey(scratch_);
+    RegDeleteTreeW(HKEY_CURRENT_USER, kScratch);
+  }
+
+  static std::wstring ClassKey(const wchar_t* below = nullptr) {
+    wchar_t id[40] = {};
+    StringFromGUID2(kAppClsid, id, 40);
+    std::wstring key = std::wstring(L"CLSID\\") + id;
+    if (below) key += std::wstring(L"\\") + below;
+    return key;
+  }
+
+  // A text value under HKEY_CLASSES_ROOT; nothing when the key or the value is missing.
+  static std::optional<std::wstring> Text(const std::wstring& key, const wchar_t* name = nullptr) {
+    wchar_t data[512];
+    DWORD size = sizeof data;
+    if (RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), name, RRF_RT_REG_SZ, nullptr, data, &size) !=
+        ERROR_SUCCESS) {
+      return std::nullopt;
+    }
+    return std::wstring(data);
+  }
+
+  HKEY scratch_ = nullptr;
+};
+
+TEST_F(ScratchClassesRoot, BothServersShareTheClassAndTheLastOneTakesTheProgIdAlong) {
+  ASSERT_EQ(RegisterServer(Server::InProcess, L"C:\\jed\\jedsim.dll"), S_OK);
+  ASSERT_EQ(RegisterServer(Server::Local, L"C:\\jed\\jedsim.exe"), S_OK);
+
+  wchar_t id[40] = {};
+  StringFromGUID2(kAppClsid, id, 40);
+  EXPECT_EQ(Text(L"JED.App\\CLSID"), std::wstring(id));
+  EXPECT_EQ(Text(ClassKey(L"ProgID")), L"JED.App");
+  EXPECT_EQ(Text(ClassKey(L"InprocServer32")), L"C:\\jed\\jedsim.dll");
+  EXPECT_EQ(Text(ClassKey(L"InprocServer32"), L"ThreadingModel"), L"Apartment");
+  EXPECT_EQ(Text(ClassKey(L"LocalServer32")), L"\"C:\\jed\\jedsim.exe\"");
+
+  ASSERT_EQ(UnregisterServer(Server::InProcess), S_OK);
+  EXPECT_EQ(Text(ClassKey(L"InprocServer32")), std::nullopt);
+  EXPECT_EQ(Text(ClassKey(L"LocalServer32")), L"\"C:\\jed\\jedsim.exe\"");
+  EXPECT_EQ(Text(L"JED.App\\CLSID"), std::wstring(id));
+
+  ASSERT_EQ(UnregisterServer(Server::Local), S_OK);
+  EXPECT_EQ(Text(ClassKey()), std::nullopt);
+  EXPECT_EQ(Text(L"JED.App\\CLSID"), std::nullopt);
+
+  // Removing what is not there succeeds.
+  EXPECT_EQ(UnregisterServer(Server::Local), S_OK);
+  EXPECT_EQ(UnregisterServer(Server::InProcess), S_OK);
+}
+
+TEST_F(ScratchClassesRoot, RegisteringAgainReplacesThePath) {
+  ASSERT_EQ(RegisterServer(Server::InProcess, L"C:\\old\\jedsim.dll"), S_OK);
+  ASSERT_EQ(RegisterServer(Server::InProcess, L"D:\\new place\\jedsim.dll"), S_OK);
+  EXPECT_EQ(Text(ClassKey(L"InprocServer32")), L"D:\\new place\\jedsim.dll");
+}
+
+TEST(ModulePath, NamesTheRunningProgram) {
+  const std::wstring path = ModulePath(nullptr);
+  ASSERT_GT(path.size(), 4u);
+  EXPECT_EQ(_wcsicmp(path.c_str() + path.size() - 4, L".exe"), 0);
+}
+
+}  // namespace
+}  // namespace jedsim::win32
