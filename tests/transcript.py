@@ -1,0 +1,673 @@
+#!/usr/bin/env python3
+r"""Transcript tests for gradix: for each case a jedsim scenario, the bytes on standard input, and
+the exact bytes expected on standard output, the exit status and the editor's log.
+
+    transcript.py --gradix PATH [--wrapper "wine"] [--winepath] [-k TEXT] FILE...
+
+Every case runs the program once, with its scenario written to a temporary file named by
+JEDSIM_LEVEL (left unset for the built-in demo level) and a fresh log named by JEDSIM_LOG
+(both converted with `winepath -w` under --winepath). The environment is the runner's own without
+LANG, LANGUAGE, LC_* and JEDSIM_*, plus what the case sets. Standard input is a pipe (never a
+terminal) that carries the case's bytes and is then closed. With --wrapper the log may be finished
+by a server process after the program has exited: the runner then waits, a few seconds at most,
+for the log's `end` line. One line is printed per case, then `N passed, N failed`; the exit status
+is 1 when any case failed. -k runs only the cases whose name contains TEXT.
+
+Case files
+==========
+
+One file per behaviour group (tests/transcripts/*.cases), many cases per file. A file is a
+sequence of sections; every line that starts at column 0 is a section line, a key, or a comment:
+
+    # comment                     a comment line (only at column 0)
+    defaults                      the keys that follow change the defaults of the later cases
+    case NAME                     one case; its keys follow
+    table NAME                    a case template; its keys follow, then `rows:`
+    KEY: VALUE                    a key with an inline value
+    KEY:                          a key whose value is the indented block below it
+
+Keys given before the first section are defaults too. A case starts from the defaults in force
+where it stands and its own keys replace them (`scenario+` and `env` add to them instead).
+
+A block is the run of indented lines under its key; the indentation of its first line is removed
+from every line. Blank lines inside a block belong to it; blank lines at its end do not.
+
+Keys:
+
+    scenario:     the jedsim scenario, as lines (block) or as one line (inline);
+                  `scenario: {demo}` uses the built-in demo level (JEDSIM_LEVEL unset)
+    scenario+:    lines added to the end of the scenario in force
+    stdin:        the bytes on standard input (text, see below); default nothing
+    stdin-from:   `pipe` (default), `devnull` (standard input is /dev/null) or `closed`
+                  (the program starts with file descriptor 0 closed)
+    env:          NAME=VALUE ... added to the environment (repeatable)
+    args:         command-line arguments, split like a shell line
+    stdout:       the exact bytes expected on standard output (text)
+    status:       the expected exit status
+    log:          the whole log, line for line (log patterns)
+    log-seq:      lines that must appear in the log in this order, others between them allowed
+    log-not:      lines that must appear nowhere in the log
+    state:        the lines after the log's `end` line, exactly
+    rows:         (tables) a header of column names, then one row per case, cells split at `|`
+
+Text (stdin, stdout). An inline value is taken as it stands, with nothing added. In a block every
+line is followed by CR LF, the program's line end, unless the line ends in `\c`. Then macros are
+expanded (innermost first) and escapes decoded:
+
+    \r \n \t \0 \\ \xNN (one byte) \{ \} (braces) \c (no line end; last thing on a block line)
+
+    {banner}            the 18 lines of the banner (without the line end after the last)
+    {header NAME}       the section header "##(NAME)###..." of 47 characters
+    {options}           the opening of the options stage: an empty line, its header, an empty line
+    {angle} {scope} {remove}
+                        the three prompts, "Angle: " and so on, without line end
+    {prompts}           the three prompts in a row, as after three empty answers
+    {invalid A}         "Invalid answer, will use default (A)." (also {invalid N})
+    {error TEXT}        the error block: a line end (which ends the line that was open, or makes
+                        the empty line), "Error:", TEXT and "Press Enter to exit", without the
+                        line end after the last; {error} is {error Unexpected Error.}
+    {not-jed}           "This is a Jed plugin. It should only be used inside from the Jed
+                        environment."
+    {report P A R}      the report from its second line on: empty line, header, empty line, the
+                        three counter lines with P, A and R, an empty line, "Press Enter to Exit."
+                        (its first line is the line end after the progress dots)
+    {dots N}  {sp N}    N dots, N spaces
+    {empty}             nothing (a visible empty line)
+    {any} {anyline}     (stdout only) any bytes; any text without CR or LF
+
+Text characters stand for their UTF-8 bytes, \xNN for the one byte NN.
+
+Log patterns (log, log-seq, log-not, state): one log line each, compared exactly, except that `*`
+matches any run of characters (`\*` is a star). They are not decoded otherwise.
+
+Tables. The keys of a table are a template: `{COLUMN}` in any value, and in the table's NAME, is
+replaced by that row's cell before anything else happens. Each row is one case named by NAME.
+Cells are trimmed; write \x20 (stdin, stdout) for a blank at either end and `\|` for a bar.
+Rows whose first cell starts with `#` are comments.
+"""
+
+import argparse
+import copy
+import difflib
+import os
+import re
+import shlex
+import subprocess
+import sys
+import tempfile
+import time
+
+DEMO = object()
+KEYS = {"scenario", "scenario+", "stdin", "stdin-from", "env", "args", "stdout", "status",
+        "log", "log-seq", "log-not", "state"}
+LOG_WAIT_SECONDS = 5.0
+
+ANY = "\ue000"
+ANYLINE = "\ue001"
+NOEOL = "\ue002"
+LBRACE, RBRACE, BACKSLASH = "\ue010", "\ue011", "\ue012"
+
+WIDTH = 47
+
+
+class CaseError(Exception):
+    """A case file that cannot be read."""
+
+
+# ----------------------------------------------------------------------------------------------
+# Texts of the program
+
+def header(name):
+    text = "##(" + name + ")"
+    return text + "#" * (WIDTH - len(text))
+
+
+def framed(text=""):
+    return "# " + text + " " * (WIDTH - 3 - len(text)) + "#"
+
+
+BANNER = [
+    header("ABOUT"), framed(), framed("Gradix v1.0"),
+    framed("The Gradix authors"), framed("gradix@example.org"),
+    framed("https://example.org/gradix"), framed("Copyright (c) 2026 The Gradix authors"),
+    framed(), "#" * WIDTH, "",
+    header("DESCRIPTION"), framed(),
+    framed("This plugin will run trough all surfaces in"),
+    framed("your level and if it finds a surface with a"),
+    framed("slope below a user definied angle it will"),
+    framed("floor flag it."),
+    framed(), "#" * WIDTH,
+]
+PROMPTS = {"angle": "Angle: ", "scope": "Process All/Selected (A/S): ",
+           "remove": "Remove Floor Flag (Y/N): "}
+NOT_JED = "This is a Jed plugin. It should only be used inside from the Jed environment."
+CRLF = "\r\n"
+
+
+def error_block(message):
+    return CRLF + "Error:" + CRLF + message + CRLF + "Press Enter to exit"
+
+
+def report(processed, added, removed):
+    return CRLF.join(["", header("REPORT"), "",
+                      "Surfaces Processed: %s." % processed,
+                      "Floor Flag Added to %s Surface(s)." % added,
+                      "Floor Flag Removed from %s Surface(s)." % removed,
+                      "", "Press Enter to Exit."])
+
+
+def count(arg, name):
+    if not re.fullmatch(r"\d+", arg):
+        raise CaseError("{%s N} needs a count, not %r" % (name, arg))
+    return int(arg)
+
+
+def macro(body, for_stdout):
+    name, _, arg = body.partition(" ")
+    if name == "banner" and not arg:
+        return CRLF.join(BANNER)
+    if name == "header" and arg:
+        return header(arg)
+    if name == "options" and not arg:
+        return CRLF + header("OPTIONS") + CRLF
+    if name in PROMPTS and not arg:
+        return PROMPTS[name]
+    if name == "prompts" and not arg:
+        return CRLF.join(PROMPTS[p] for p in ("angle", "scope", "remove"))
+    if name == "invalid" and arg in ("A", "N"):
+        return "Invalid answer, will use default (%s)." % arg
+    if name == "error":
+        return error_block(arg if arg else "Unexpected Error.")
+    if name == "not-jed" and not arg:
+        return NOT_JED
+    if name == "report":
+        parts = arg.split()
+        if len(parts) != 3:
+            raise CaseError("{report P A R} needs three counts: {%s}" % body)
+        return report(*parts)
+    if name == "dots":
+        return "." * count(arg, name)
+    if name == "sp":
+        return " " * count(arg, name)
+    if name == "empty" and not arg:
+        return ""
+    if for_stdout and name == "any" and not arg:
+        return ANY
+    if for_stdout and name == "anyline" and not arg:
+        return ANYLINE
+    raise CaseError("unknown macro {%s}" % body)
+
+
+MACRO_NAMES = {"banner", "header", "options", "angle", "scope", "remove", "prompts", "invalid",
+               "error", "not-jed", "report", "dots", "sp", "empty", "any", "anyline", "demo"}
+
+ESCAPES = {"r": "\r", "n": "\n", "t": "\t", "0": "\0", "{": "{", "}": "}"}
+
+
+def decode(raw, for_stdout):
+    """Expands macros and escapes in one piece of text; gives a str of byte values (0-255) in
+    which ANY and ANYLINE may stand."""
+    text = raw.encode("utf-8").decode("latin-1")
+    text = text.replace("\\\\", BACKSLASH).replace("\\{", LBRACE).replace("\\}", RBRACE)
+    innermost = re.compile(r"\{([^{}]*)\}")
+    while True:
+        found = innermost.search(text)
+        if not found:
+            break
+        text = text[:found.start()] + macro(found.group(1), for_stdout) + text[found.end():]
+    if "{" in text or "}" in text:
+        raise CaseError("unbalanced brace in %r (write \\{ or \\})" % raw)
+    out = []
+    i = 0
+    while i < len(text):
+        c = text[i]
+        if c != "\\":
+            out.append(c)
+            i += 1
+            continue
+        nxt = text[i + 1:i + 2]
+        if nxt in ESCAPES:
+            out.append(ESCAPES[nxt])
+            i += 2
+        elif nxt == "x" and re.fullmatch(r"[0-9A-Fa-f]{2}", text[i + 2:i + 4]):
+            out.append(chr(int(text[i + 2:i + 4], 16)))
+            i += 4
+        elif nxt == "c" and i + 2 == len(text):
+            out.append(NOEOL)
+            i += 2
+        else:
+            raise CaseError("unknown escape in %r" % raw)
+    return "".join(out).replace(BACKSLASH, "\\").replace(LBRACE, "{").replace(RBRACE, "}")
+
+
+def text_value(value, for_stdout):
+    """The decoded text of an inline value or of a block of lines."""
+    kind, raw = value
+    if kind == "inline":
+        text = decode(raw, for_stdout)
+        if NOEOL in text:
+            raise CaseError("\\c belongs at the end of a block line")
+        return text
+    pieces = []
+    for line in raw:
+        text = decode(line, for_stdout)
+        pieces.append(text[:-1] if text.endswith(NOEOL) else text + CRLF)
+    return "".join(pieces)
+
+
+def to_bytes(text):
+    return text.encode("latin-1")
+
+
+# ----------------------------------------------------------------------------------------------
+# Reading case files
+
+class Section:
+    def __init__(self, kind, title, lineno):
+        self.kind = kind          # "defaults", "case" or "table"
+        self.title = title
+        self.lineno = lineno
+        self.keys = []            # (key, ("inline", str) | ("block", [str]))
+        self.rows = None          # table rows: [lineno, [cells]]
+
+
+def read_sections(path):
+    with open(path, encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    sections = [Section("defaults", "", 1)]
+    block = None                  # the list that indented lines go to
+    pending_blank = 0
+    for lineno, line in enumerate(lines, 1):
+        if line.strip() == "":
+            if block is not None:
+                pending_blank += 1
+            continue
+        if line[0] in " \t":
+            if block is None:
+                raise CaseError("%s:%d: indented line outside a block" % (path, lineno))
+            block.extend([("", lineno)] * pending_blank)
+            pending_blank = 0
+            block.append((line, lineno))
+            continue
+        block = None
+        pending_blank = 0
+        if line.startswith("#"):
+            continue
+        section = sections[-1]
+        head, _, rest = line.partition(" ")
+        if line == "defaults":
+            sections.append(Section("defaults", "", lineno))
+        elif head in ("case", "table") and rest.strip():
+            sections.append(Section(head, rest.strip(), lineno))
+        elif re.match(r"[a-z+-]+:", line):
+            key, _, value = line.partition(":")
+            value = value.strip()
+            if key == "rows":
+                if section.kind != "table" or value:
+                    raise CaseError("%s:%d: rows: belongs to a table, as a block" % (path, lineno))
+                section.rows = []
+                block = section.rows
+            elif key not in KEYS:
+                raise CaseError("%s:%d: unknown key %r" % (path, lineno, key))
+            elif value:
+                section.keys.append((key, ("inline", value), lineno))
+            else:
+                section.keys.append((key, ("block", []), lineno))
+                block = section.keys[-1][1][1]
+        else:
+            raise CaseError("%s:%d: cannot read %r" % (path, lineno, line))
+    for section in sections:
+        for key, (kind, raw), lineno in section.keys:
+            if kind == "block":
+                raw[:] = dedent(raw, path, lineno)
+        if section.kind == "table":
+            if not section.rows:
+                raise CaseError("%s:%d: table without rows" % (path, section.lineno))
+            section.rows = dedent(section.rows, path, section.lineno)
+    return sections
+
+
+def dedent(lines, path, lineno):
+    if not lines:
+        raise CaseError("%s:%d: empty block" % (path, lineno))
+    first = lines[0][0]
+    indent = first[:len(first) - len(first.lstrip(" \t"))]
+    out = []
+    for line, n in lines:
+        if line == "":
+            out.append("")
+        elif not line.startswith(indent):
+            raise CaseError("%s:%d: line indented less than its block" % (path, n))
+        else:
+            out.append(line[len(indent):])
+    return out
+
+
+def split_cells(row):
+    cells = re.split(r"(?<!\\)\|", row)
+    return [c.strip().replace("\\|", "|") for c in cells]
+
+
+def substitute(value, names, cells):
+    def one(text):
+        return re.sub(r"\{([A-Za-z_][\w-]*)\}",
+                      lambda m: cells[names.index(m.group(1))] if m.group(1) in names
+                      else m.group(0), text)
+    kind, raw = value
+    return (kind, one(raw)) if kind == "inline" else (kind, [one(line) for line in raw])
+
+
+class Case:
+    def __init__(self):
+        self.name = ""
+        self.where = ""
+        self.scenario = DEMO
+        self.values = {}          # key -> value, for every key but scenario and env
+        self.env = {}
+
+
+def apply_key(case, key, value, where):
+    kind, raw = value
+    if key == "scenario":
+        if kind == "inline" and raw == "{demo}":
+            case.scenario = DEMO
+        else:
+            case.scenario = [raw] if kind == "inline" else list(raw)
+    elif key == "scenario+":
+        if case.scenario is DEMO:
+            raise CaseError("%s: scenario+ needs a scenario" % where)
+        case.scenario = case.scenario + ([raw] if kind == "inline" else list(raw))
+    elif key == "env":
+        words = shlex.split(raw if kind == "inline" else " ".join(raw))
+        for word in words:
+            name, eq, val = word.partition("=")
+            if not eq:
+                raise CaseError("%s: env wants NAME=VALUE, not %r" % (where, word))
+            case.env[name] = val
+    else:
+        case.values[key] = value
+
+
+def read_cases(path):
+    sections = read_sections(path)
+    base = os.path.basename(path)
+    defaults = Case()
+    cases = []
+    for section in sections:
+        where = "%s:%d" % (base, section.lineno)
+        if section.kind == "defaults":
+            for key, value, lineno in section.keys:
+                apply_key(defaults, key, value, "%s:%d" % (base, lineno))
+            continue
+        if section.kind == "case":
+            rows = [(section.lineno, [], [])]
+        else:
+            names = split_cells(section.rows[0])
+            clash = [n for n in names if n in MACRO_NAMES or not re.fullmatch(r"[A-Za-z_][\w-]*", n)]
+            if clash:
+                raise CaseError("%s: bad column names %s" % (where, clash))
+            rows = []
+            for i, row in enumerate(section.rows[1:], 1):
+                if not row.strip() or row.lstrip().startswith("#"):
+                    continue
+                cells = split_cells(row)
+                if len(cells) != len(names):
+                    raise CaseError("%s: row %d has %d cells for %d columns"
+                                    % (where, i, len(cells), len(names)))
+                rows.append((section.lineno, names, cells))
+        for lineno, names, cells in rows:
+            case = copy.deepcopy(defaults)
+            case.name = substitute(("inline", section.title), names, cells)[1]
+            case.where = where
+            for key, value, n in section.keys:
+                apply_key(case, key, substitute(value, names, cells), "%s:%d" % (base, n))
+            compile_case(case)
+            cases.append(case)
+    return cases
+
+
+def compile_case(case):
+    v = case.values
+    try:
+        case.stdin = to_bytes(text_value(v["stdin"], False)) if "stdin" in v else b""
+        case.stdin_from = v.get("stdin-from", ("inline", "pipe"))[1]
+        if case.stdin_from not in ("pipe", "devnull", "closed"):
+            raise CaseError("stdin-from is pipe, devnull or closed")
+        case.args = shlex.split(v["args"][1] if v["args"][0] == "inline"
+                                else " ".join(v["args"][1])) if "args" in v else []
+        case.stdout = text_value(v["stdout"], True) if "stdout" in v else None
+        case.status = int(v["status"][1]) if "status" in v else None
+        for key in ("log", "log-seq", "log-not", "state"):
+            if key in v:
+                kind, raw = v[key]
+                setattr(case, key.replace("-", "_"),
+                        [log_pattern(line) for line in ([raw] if kind == "inline" else raw)])
+            else:
+                setattr(case, key.replace("-", "_"), None)
+    except CaseError as e:
+        raise CaseError("%s: case %s: %s" % (case.where, case.name, e))
+    except ValueError as e:
+        raise CaseError("%s: case %s: %s" % (case.where, case.name, e))
+
+
+def log_pattern(line):
+    pieces = re.split(r"(\\\*|\*)", line)
+    regex = "".join(".*" if p == "*" else re.escape("*" if p == "\\*" else p) for p in pieces)
+    return line, re.compile(regex + r"\Z")
+
+
+# ----------------------------------------------------------------------------------------------
+# Running a case
+
+def visible(data):
+    """Splits bytes into lines after LF and shows CR, LF and every other control byte."""
+    out = []
+    for chunk in re.split(rb"(?<=\n)", data):
+        if not chunk:
+            continue
+        s = ""
+        for b in chunk:
+            c = chr(b)
+            if c == "\r":
+                s += "\\r"
+            elif c == "\n":
+                s += "\\n"
+            elif c == "\\":
+                s += "\\\\"
+            elif 32 <= b < 127:
+                s += c
+            else:
+                s += "\\x%02x" % b
+        out.append(s)
+    return out
+
+
+def stdout_matches(expected, actual):
+    if ANY not in expected and ANYLINE not in expected:
+        return to_bytes(expected) == actual
+    regex = b""
+    for piece in re.split("([" + ANY + ANYLINE + "])", expected):
+        if piece == ANY:
+            regex += b".*?"
+        elif piece == ANYLINE:
+            regex += b"[^\r\n]*"
+        else:
+            regex += re.escape(to_bytes(piece))
+    return re.fullmatch(regex, actual, re.DOTALL) is not None
+
+
+def stdout_diff(expected, actual):
+    shown = to_bytes(expected.replace(ANY, "{any}").replace(ANYLINE, "{anyline}"))
+    return list(difflib.unified_diff(visible(shown), visible(actual), "expected", "actual",
+                                     lineterm="", n=3))
+
+
+def matches(pattern, line):
+    return pattern[1].match(line) is not None
+
+
+def check_log(case, log):
+    problems = []
+    if case.log is not None:
+        if len(case.log) != len(log) or not all(matches(p, l) for p, l in zip(case.log, log)):
+            problems.append("log differs:")
+            problems += ["  " + d for d in difflib.unified_diff(
+                [p[0] for p in case.log], log, "expected", "actual", lineterm="", n=2)]
+    if case.log_seq is not None:
+        at = 0
+        for pattern in case.log_seq:
+            while at < len(log) and not matches(pattern, log[at]):
+                at += 1
+            if at == len(log):
+                problems.append("log lacks, in this order: %s" % pattern[0])
+                break
+            at += 1
+    if case.log_not is not None:
+        for pattern in case.log_not:
+            for line in log:
+                if matches(pattern, line):
+                    problems.append("log has %r (matches %r)" % (line, pattern[0]))
+    if case.state is not None:
+        if "end" not in log:
+            problems.append("log has no end line")
+        else:
+            state = log[len(log) - log[::-1].index("end"):]
+            if len(state) != len(case.state) or not all(
+                    matches(p, l) for p, l in zip(case.state, state)):
+                problems.append("state after end differs:")
+                problems += ["  " + d for d in difflib.unified_diff(
+                    [p[0] for p in case.state], state, "expected", "actual", lineterm="", n=2)]
+    return problems
+
+
+def wants_log(case):
+    return any(x is not None for x in (case.log, case.log_seq, case.log_not, case.state))
+
+
+def read_log(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+    except FileNotFoundError:
+        return None
+
+
+def wait_for_log(path):
+    """Waits, boundedly, until a server process has written the log's end (or its refusal) and
+    the file has stopped growing."""
+    deadline = time.monotonic() + LOG_WAIT_SECONDS
+    last = None
+    while time.monotonic() < deadline:
+        text = read_log(path)
+        if text is not None:
+            lines = text.split("\n")
+            if "end" in lines or any(l.startswith("create refused") for l in lines):
+                if text == last:
+                    return
+                last = text
+        time.sleep(0.1)
+
+
+class Runner:
+    def __init__(self, opts):
+        self.gradix = opts.gradix
+        self.wrapper = shlex.split(opts.wrapper) if opts.wrapper else []
+        self.winepath = opts.winepath
+
+    def path_for_program(self, path):
+        if not self.winepath:
+            return path
+        out = subprocess.run(["winepath", "-w", path], stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, check=True)
+        return out.stdout.decode().strip()
+
+    def environment(self, case, level, log):
+        env = {k: v for k, v in os.environ.items()
+               if not (k in ("LANG", "LANGUAGE") or k.startswith("LC_") or k.startswith("JEDSIM_"))}
+        env.update(case.env)
+        if level is not None:
+            env["JEDSIM_LEVEL"] = self.path_for_program(level)
+        env["JEDSIM_LOG"] = self.path_for_program(log)
+        return env
+
+    def run(self, case):
+        with tempfile.TemporaryDirectory(prefix="gradix-transcript-") as tmp:
+            level = None
+            if case.scenario is not DEMO:
+                level = os.path.join(tmp, "level.txt")
+                with open(level, "w", encoding="utf-8") as f:
+                    f.write("\n".join(case.scenario) + "\n")
+            log_path = os.path.join(tmp, "jedsim.log")
+            env = self.environment(case, level, log_path)
+            cmd = self.wrapper + [self.gradix] + case.args
+            kwargs = dict(stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+            if case.stdin_from == "pipe":
+                proc = subprocess.run(cmd, input=case.stdin, **kwargs)
+            elif case.stdin_from == "devnull":
+                proc = subprocess.run(cmd, stdin=subprocess.DEVNULL, **kwargs)
+            else:
+                proc = subprocess.run(cmd, stdin=subprocess.DEVNULL,
+                                      preexec_fn=lambda: os.close(0), **kwargs)
+            if self.wrapper and wants_log(case):
+                wait_for_log(log_path)
+            text = read_log(log_path)
+        log = text.split("\n") if text else []
+        if log and log[-1] == "":
+            log.pop()
+
+        problems = []
+        if case.status is not None and proc.returncode != case.status:
+            problems.append("exit status %d, expected %d" % (proc.returncode, case.status))
+        if case.stdout is not None and not stdout_matches(case.stdout, proc.stdout):
+            problems.append("standard output differs:")
+            problems += ["  " + d for d in stdout_diff(case.stdout, proc.stdout)]
+        if wants_log(case):
+            if text is None:
+                problems.append("no log was written")
+            else:
+                problems += check_log(case, log)
+        if problems and proc.stderr:
+            problems.append("standard error:")
+            problems += ["  " + l for l in proc.stderr.decode("utf-8", "replace").splitlines()]
+        return problems
+
+
+def main():
+    parser = argparse.ArgumentParser(description="Runs gradix transcript cases.")
+    parser.add_argument("--gradix", required=True, help="the program to run")
+    parser.add_argument("--wrapper", help='a command to run it under, e.g. "wine"')
+    parser.add_argument("--winepath", action="store_true",
+                        help="hand the program Windows paths (winepath -w)")
+    parser.add_argument("-k", dest="only", help="run only the cases whose name contains this")
+    parser.add_argument("files", nargs="+", metavar="FILE")
+    opts = parser.parse_args()
+
+    runner = Runner(opts)
+    passed = failed = 0
+    for path in opts.files:
+        try:
+            cases = read_cases(path)
+        except (CaseError, OSError) as e:
+            print("FAIL %s: %s" % (path, e))
+            failed += 1
+            continue
+        for case in cases:
+            if opts.only and opts.only not in case.name:
+                continue
+            problems = runner.run(case)
+            label = "%s %s" % (case.where, case.name)
+            if problems:
+                failed += 1
+                print("FAIL " + label)
+                for p in problems:
+                    print("     " + p)
+            else:
+                passed += 1
+                print("ok   " + label)
+            sys.stdout.flush()
+    print("%d passed, %d failed" % (passed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
