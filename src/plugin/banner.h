@@ -1,0 +1,18 @@
+// The banner, the first stage of a run, and the frame of its lines.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace gradix {
+
+inline constexpr std::size_t kFrameWidth = 47;
+
+// "##(NAME)" filled with "#" to the frame width.
+std::string SectionHeader(std::string_view name);
+// "# TEXT" filled with blanks, closed by "#" as the last character of the frame.
+std::string FramedLine(std::string_view text);
+
+void ShowBanner();
+
+}  // namespace gradix

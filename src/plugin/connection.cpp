@@ -1,0 +1,51 @@
+#include "plugin/connection.h"
+
+#include <string>
+
+#include "host/jed.h"
+#include "plugin/fail.h"
+#include "plugin/number_format.h"
+#include "plugin/run_state.h"
+
+namespace gradix {
+
+void ConnectToHost() {
+  bool created = false;
+  try {
+    App = host::CreateAutomationObject(jed::kProgId);
+    created = true;
+  } catch (...) {
+    // Whatever went wrong (no such class, no server, no automation interface, no memory), the
+    // plug-in was not started from the editor. The message is written outside the handler.
+  }
+  if (!created) FailWith(kNotInsideJed);
+
+  host::Variant version;
+  jed::Read(App, jed::app::Version, version);
+  if (host::Compare(version, host::Variant::FromReal(RequiredHostVersion)) ==
+      host::Ordering::Less) {
+    std::string message = "This plugin requires Jed Version ";
+    message += FormatGeneral(RequiredHostVersion, 2, DecimalSymbol);
+    message += "+, you have version ";
+    jed::Read(App, jed::app::VersionForMessage, version);
+    message += FormatGeneral(host::ToReal(version), 15, DecimalSymbol);
+    FailWith(message);
+  }
+
+  jed::Read(App, jed::app::Level, Level);
+
+  host::Variant mapMode;
+  jed::Read(App, jed::app::MapMode, mapMode);
+  SavedMapMode = host::ToInteger(mapMode);
+  jed::Write(App, jed::app::SetMapMode, host::Arg::Int(1));
+  jed::Run(App, jed::app::UpdateMap);
+}
+
+void CloseConnection() {
+  jed::Write(App, jed::app::SetMapMode, host::Arg::IntRef(SavedMapMode));
+  jed::Run(App, jed::app::UpdateMap);
+  if (HoldsObject(Sector)) jed::Run(Sector, jed::sector::Release);
+  jed::Run(App, jed::app::Release);
+}
+
+}  // namespace gradix

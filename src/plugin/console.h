@@ -1,0 +1,89 @@
+// The console: standard output through a 128-byte buffer, standard input read line by line.
+//
+// Output is written out whenever the buffer fills, and also at the end of every write when
+// standard output is a console, so that a prompt or a progress dot shows at once. Lines end in
+// CR LF. A line of input ends at CR; an LF directly after it is consumed with it, an LF
+// anywhere else is an ordinary character. The end of input, a pipe closed by its writer or a
+// Ctrl-Z ends the current line, and every later read gives an empty line at once. Every write
+// and read is tested; a failed one raises ConsoleFailure.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "host/failure.h"
+
+namespace gradix {
+
+class ConsoleFailure : public host::Failure {
+ public:
+  using host::Failure::Failure;
+};
+
+inline constexpr std::size_t kConsoleBlock = 128;
+
+// Where output bytes go. Write either writes all of `size` bytes or raises ConsoleFailure.
+class ByteSink {
+ public:
+  virtual void Write(const char* data, std::size_t size) = 0;
+  // True when the sink is a console, on which every write is shown at once.
+  virtual bool IsConsole() = 0;
+
+ protected:
+  ~ByteSink() = default;
+};
+
+// Where input bytes come from. Read gives 1 to `capacity` bytes, or 0 at the end of input;
+// a failure raises ConsoleFailure.
+class ByteSource {
+ public:
+  virtual std::size_t Read(char* buffer, std::size_t capacity) = 0;
+
+ protected:
+  ~ByteSource() = default;
+};
+
+class OutputBuffer {
+ public:
+  explicit OutputBuffer(ByteSink& sink) noexcept : sink_(sink) {}
+  void Write(std::string_view text);
+  void WriteLine(std::string_view text = {});
+  // Writes out what is pending.
+  void Flush();
+
+ private:
+  void Append(std::string_view text);
+  void EndOfWrite();
+
+  ByteSink& sink_;
+  char buffer_[kConsoleBlock];
+  std::size_t used_ = 0;
+  int console_ = -1;  // unknown until the first write
+};
+
+class LineReader {
+ public:
+  explicit LineReader(ByteSource& source) noexcept : source_(source) {}
+  // Reads one line into `line`, without its line end.
+  void ReadLine(std::string& line);
+  bool Ended() const noexcept { return ended_; }
+
+ private:
+  ByteSource& source_;
+  char buffer_[kConsoleBlock];
+  std::size_t next_ = 0;
+  std::size_t filled_ = 0;
+  bool ended_ = false;
+  bool skipLineFeed_ = false;  // the last line ended at a CR that closed a block
+};
+
+// The process's own console. Standard input and output are opened on first use.
+void Write(std::string_view text);
+void WriteLine(std::string_view text = {});
+void ReadLine(std::string& line);
+// Reads one line and discards it.
+void WaitForEnter();
+void FlushOutput();
+
+}  // namespace gradix

@@ -1,0 +1,121 @@
+#include "plugin/surface.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "host/failure.h"
+#include "host/jed.h"
+
+namespace gradix {
+
+namespace {
+
+// The smallest magnitude that rounds to a float infinity: halfway between the largest float
+// and 2^128, where rounding to even goes up.
+constexpr double kFloatOverflow = 0x1.ffffffp127;
+
+[[noreturn]] void Overflow() { throw host::FloatingPointFailure("Floating point overflow"); }
+
+// Reads a normal component: a number the editor gives, as the nearest float.
+float ReadComponent(host::Variant& working, jed::Query member) {
+  jed::Read(Surface, member, working);
+  return ToFloat(host::ToReal(working));
+}
+
+// Reads "surfflags" and writes it back with one added or taken away.
+void ChangeFloorFlag(host::Variant& working, bool add) {
+  const host::Variant one = host::Variant::FromInteger(1);
+  jed::Read(Surface, jed::surface::Flags, working);
+  working = add ? host::Add(working, one) : host::Subtract(working, one);
+  jed::Write(Surface, jed::surface::SetFlags, host::Arg::Value(working));
+}
+
+}  // namespace
+
+float ToFloat(double value) {
+  if (std::isfinite(value) && std::fabs(value) >= kFloatOverflow) Overflow();
+  return static_cast<float>(value);
+}
+
+float DotProduct(Vec3 a, Vec3 b) {
+  const auto infinityTimesZero = [](float p, float q) {
+    return (std::isinf(p) && q == 0.0f) || (p == 0.0f && std::isinf(q));
+  };
+  if (infinityTimesZero(a.x, b.x) || infinityTimesZero(a.y, b.y) ||
+      infinityTimesZero(a.z, b.z)) {
+    throw host::FloatingPointFailure(host::kInvalidFloatingPoint);
+  }
+  const long double sum = static_cast<long double>(a.x) * b.x +
+                          static_cast<long double>(a.y) * b.y +
+                          static_cast<long double>(a.z) * b.z;
+  if (std::isnan(sum)) {
+    const bool nanIn = std::isnan(a.x) || std::isnan(a.y) || std::isnan(a.z) ||
+                       std::isnan(b.x) || std::isnan(b.y) || std::isnan(b.z);
+    // A NaN that came in goes on (the comparison refuses it); infinities of opposite signs
+    // summed are an invalid operation.
+    if (!nanIn) throw host::FloatingPointFailure(host::kInvalidFloatingPoint);
+    return static_cast<float>(sum);
+  }
+  // Products of floats cannot overflow in extended precision; only the final rounding can.
+  if (std::isfinite(sum) && std::fabs(sum) >= static_cast<long double>(kFloatOverflow)) {
+    Overflow();
+  }
+  return static_cast<float>(sum);
+}
+
+long double FloorThreshold(std::int32_t angle) {
+  // Reduced exactly in whole degrees, with cos(-a) = cos(a) = cos(360 - a), to 0..180.
+  std::int64_t degrees = static_cast<std::int64_t>(angle);
+  if (degrees < 0) degrees = -degrees;
+  degrees %= 360;
+  if (degrees > 180) degrees = 360 - degrees;
+  switch (degrees) {
+    case 0: return 1.0L;
+    case 60: return 0.5L;
+    case 90: return 0.0L;
+    case 120: return -0.5L;
+    case 180: return -1.0L;
+    default:
+      return std::cos(static_cast<long double>(degrees) * std::numbers::pi_v<long double> /
+                      180.0L);
+  }
+}
+
+bool IsBelowThreshold(float up, std::int32_t angle) {
+  if (std::isnan(up)) throw host::FloatingPointFailure(host::kInvalidFloatingPoint);
+  return FloorThreshold(angle) < static_cast<long double>(up);
+}
+
+bool IsFloorSurface(host::Variant surface) {
+  host::Variant flags;
+  jed::Read(surface, jed::surface::FloorTestFlags, flags);
+  flags = host::Remainder(flags, host::Variant::FromInteger(2));
+  return host::Compare(flags, host::Variant::FromInteger(0)) != host::Ordering::Equal;
+}
+
+void ProcessSurface(std::int32_t sectorIndex, std::int32_t surfaceIndex) {
+  // The editor may write into both indices; they are this call's own copies.
+  jed::Read(Level, jed::level::GetSurface, Surface,
+            {host::Arg::IntRef(sectorIndex), host::Arg::IntRef(surfaceIndex)});
+
+  host::Variant working;
+  Vec3 normal;
+  normal.x = ReadComponent(working, jed::surface::NormalX);
+  normal.y = ReadComponent(working, jed::surface::NormalY);
+  normal.z = ReadComponent(working, jed::surface::NormalZ);
+  const float up = DotProduct(normal, UpVector);
+
+  if (IsBelowThreshold(up, Angle)) {
+    if (!IsFloorSurface(Surface)) {
+      ChangeFloorFlag(working, true);
+      CountOne(FlagsAdded);
+    }
+  } else if (RemoveFloorFlag && IsFloorSurface(Surface)) {
+    ChangeFloorFlag(working, false);
+    CountOne(FlagsRemoved);
+  }
+  CountOne(SurfacesProcessed);
+  jed::Run(Surface, jed::surface::Release);
+}
+
+}  // namespace gradix
