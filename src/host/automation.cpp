@@ -1,0 +1,227 @@
+// Late-bound calls through IDispatch, and object creation from a ProgID.
+//
+// The call path is kept lean: the name and the arguments live on the stack, the dispatch id is
+// looked up afresh each time, and nothing is allocated unless a call fails or a name is longer
+// than the stack buffer.
+#include "host/automation.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "host/com_ref.h"
+#include "host/failure.h"
+#include "host/status_text.h"
+
+namespace host {
+namespace {
+
+constexpr std::size_t kMaxArgs = 64;
+constexpr int kNameBuffer = 128;    // UTF-16 units, the terminating NUL included
+constexpr int kProgIdBuffer = 128;  // at most 127 characters and the NUL
+
+[[noreturn]] void Fail(const std::string& text, HRESULT status) {
+  throw AutomationFailure(text, status);
+}
+
+[[noreturn]] void FailWithStatus(HRESULT status) { Fail(SystemText(status), status); }
+
+// The interface that `target` holds, directly or by reference.
+IDispatch* DispatchOf(const Variant& target) {
+  const VARIANT& raw = target.Raw();
+  IDispatch* dispatch = nullptr;
+  if (raw.vt == VT_DISPATCH) {
+    dispatch = raw.pdispVal;
+  } else if (raw.vt == (VT_DISPATCH | VT_BYREF) && raw.ppdispVal != nullptr) {
+    dispatch = *raw.ppdispVal;
+  }
+  if (dispatch == nullptr) Fail(kNotAnObject, 0);
+  return dispatch;
+}
+
+// A member name as NUL-terminated UTF-16: in the buffer on the stack, on the heap only when it
+// does not fit.
+class WideName {
+ public:
+  explicit WideName(const char* name) {
+    if (MultiByteToWideChar(CP_ACP, 0, name, -1, buffer_, kNameBuffer) > 0) {
+      text_ = buffer_;
+      return;
+    }
+    const int units = MultiByteToWideChar(CP_ACP, 0, name, -1, nullptr, 0);
+    if (units > 0) {
+      heap_ = std::make_unique<OLECHAR[]>(static_cast<std::size_t>(units));
+      if (MultiByteToWideChar(CP_ACP, 0, name, -1, heap_.get(), units) > 0) {
+        text_ = heap_.get();
+        return;
+      }
+    }
+    buffer_[0] = 0;  // a name that cannot be converted is sent empty; no member has that name
+    text_ = buffer_;
+  }
+  WideName(const WideName&) = delete;
+  WideName& operator=(const WideName&) = delete;
+
+  LPOLESTR* Names() noexcept { return &text_; }
+
+ private:
+  OLECHAR buffer_[kNameBuffer];
+  std::unique_ptr<OLECHAR[]> heap_;
+  LPOLESTR text_;
+};
+
+DISPID LookUp(IDispatch* dispatch, const char* name) {
+  WideName wide(name);
+  DISPID id = DISPID_UNKNOWN;
+  const HRESULT hr = dispatch->GetIDsOfNames(IID_NULL, wide.Names(), 1, GetThreadLocale(), &id);
+  if (hr == DISP_E_UNKNOWNNAME) {
+    Fail(std::string("Method '") + (name != nullptr ? name : "") +
+             "' not supported by automation object",
+         0);
+  }
+  if (FAILED(hr)) FailWithStatus(hr);
+  return id;
+}
+
+// The EXCEPINFO of one Invoke; its texts are freed however the call ends.
+struct ExceptionInfo {
+  EXCEPINFO info;
+  ExceptionInfo() noexcept { std::memset(&info, 0, sizeof info); }
+  ~ExceptionInfo() {
+    SysFreeString(info.bstrSource);
+    SysFreeString(info.bstrDescription);
+    SysFreeString(info.bstrHelpFile);
+  }
+  ExceptionInfo(const ExceptionInfo&) = delete;
+  ExceptionInfo& operator=(const ExceptionInfo&) = delete;
+};
+
+[[noreturn]] void FailInvoke(HRESULT hr, const EXCEPINFO& info) {
+  if (hr != DISP_E_EXCEPTION) FailWithStatus(hr);
+  std::string text;
+  if (info.bstrDescription != nullptr) {
+    text = Narrow(info.bstrDescription, SysStringLen(info.bstrDescription));
+    TrimMessage(text);
+  }
+  if (text.empty()) text = SystemText(info.scode);
+  Fail(text, info.scode);
+}
+
+void Invoke(IDispatch* dispatch, DISPID id, WORD flags, DISPPARAMS& params, VARIANT* result) {
+  ExceptionInfo exception;
+  const HRESULT hr =
+      dispatch->Invoke(id, IID_NULL, 0, flags, &params, result, &exception.info, nullptr);
+  if (hr != S_OK) FailInvoke(hr, exception.info);
+}
+
+}  // namespace
+
+Arg Arg::Int(std::int32_t value) noexcept {
+  Arg arg;
+  arg.kind_ = Kind::Int;
+  arg.int_ = value;
+  arg.ptr_ = nullptr;
+  return arg;
+}
+
+Arg Arg::IntRef(std::int32_t& variable) noexcept {
+  Arg arg;
+  arg.kind_ = Kind::IntRef;
+  arg.int_ = 0;
+  arg.ptr_ = &variable;
+  return arg;
+}
+
+Arg Arg::Value(const Variant& value) noexcept {
+  Arg arg;
+  arg.kind_ = Kind::Value;
+  arg.int_ = 0;
+  arg.ptr_ = &value;
+  return arg;
+}
+
+void Arg::Fill(VARIANTARG& slot) const noexcept {
+  switch (kind_) {
+    case Kind::Int:
+      std::memset(&slot, 0, sizeof slot);
+      slot.vt = VT_I4;
+      slot.lVal = int_;
+      break;
+    case Kind::IntRef:
+      std::memset(&slot, 0, sizeof slot);
+      slot.vt = VT_I4 | VT_BYREF;
+      slot.plVal = static_cast<LONG*>(const_cast<void*>(ptr_));
+      break;
+    case Kind::Value:
+      // Handed over as it is: the same type code and value, no reference added.
+      std::memcpy(&slot, &static_cast<const Variant*>(ptr_)->Raw(), sizeof slot);
+      break;
+  }
+}
+
+void CallMember(const Variant& target, const char* name, std::initializer_list<Arg> args,
+                Variant* result) {
+  IDispatch* dispatch = DispatchOf(target);
+  const std::size_t count = args.size();
+  if (count > kMaxArgs) FailWithStatus(DISP_E_BADPARAMCOUNT);
+  const DISPID id = LookUp(dispatch, name);
+  if (result != nullptr) result->Clear();
+
+  VARIANTARG slots[kMaxArgs];
+  std::size_t slot = count;
+  for (const Arg& arg : args) arg.Fill(slots[--slot]);  // the last argument goes first
+  DISPPARAMS params;
+  params.rgvarg = count != 0 ? slots : nullptr;
+  params.rgdispidNamedArgs = nullptr;
+  params.cArgs = static_cast<UINT>(count);
+  params.cNamedArgs = 0;
+
+  const WORD flags = count == 0 && result != nullptr ? DISPATCH_METHOD | DISPATCH_PROPERTYGET
+                                                     : DISPATCH_METHOD;
+  Invoke(dispatch, id, flags, params, result != nullptr ? result->RawForWrite() : nullptr);
+}
+
+void PutMember(const Variant& target, const char* name, const Arg& value) {
+  IDispatch* dispatch = DispatchOf(target);
+  const DISPID id = LookUp(dispatch, name);
+
+  VARIANTARG slot;
+  value.Fill(slot);
+  DISPID named = DISPID_PROPERTYPUT;
+  DISPPARAMS params;
+  params.rgvarg = &slot;
+  params.rgdispidNamedArgs = &named;
+  params.cArgs = 1;
+  params.cNamedArgs = 1;
+
+  const WORD flags =
+      (slot.vt & VT_TYPEMASK) == VT_DISPATCH ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT;
+  Invoke(dispatch, id, flags, params, nullptr);
+}
+
+Variant CreateAutomationObject(const char* progId) {
+  OLECHAR wide[kProgIdBuffer];
+  if (MultiByteToWideChar(CP_ACP, 0, progId, -1, wide, kProgIdBuffer) <= 0) wide[0] = 0;
+
+  CLSID clsid;
+  HRESULT hr = CLSIDFromProgID(wide, &clsid);
+  if (FAILED(hr)) FailWithStatus(hr);
+
+  ComRef<IDispatch> dispatch;
+  {
+    ComRef<IUnknown> unknown;
+    hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IUnknown,
+                          reinterpret_cast<void**>(unknown.Put()));
+    if (FAILED(hr)) FailWithStatus(hr);
+    hr = unknown.Get()->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(dispatch.Put()));
+  }  // the IUnknown goes here, whether or not the query succeeded
+  if (FAILED(hr)) FailWithStatus(hr);
+
+  VARIANT raw;
+  std::memset(&raw, 0, sizeof raw);
+  raw.vt = VT_DISPATCH;
+  raw.pdispVal = dispatch.Detach();
+  return Variant::Adopt(raw);
+}
+
+}  // namespace host

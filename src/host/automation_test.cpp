@@ -1,0 +1,398 @@
+#include "host/automation.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/failure.h"
+#include "host/fake_dispatch.h"
+#include "host/status_text.h"
+
+namespace host {
+namespace {
+
+using testing::FakeDispatch;
+using testing::NewText;
+using testing::Text;
+
+constexpr DISPID kMember = 17;
+
+// Runs `f` and gives the AutomationFailure it raised.
+template <class F>
+AutomationFailure FailureOf(F&& f) {
+  try {
+    f();
+  } catch (const AutomationFailure& failure) {
+    return failure;
+  }
+  return AutomationFailure("(no failure)", 0x7fffffff);
+}
+
+class LateBoundCall : public ::testing::Test {
+ protected:
+  LateBoundCall() { editor.members = {{"Member", kMember}}; }
+
+  const testing::InvokeRecord& OnlyInvoke() {
+    EXPECT_EQ(editor.invokes.size(), 1u);
+    return editor.invokes.back();
+  }
+
+  FakeDispatch editor;
+  Variant target = editor.Hold();
+};
+
+TEST_F(LateBoundCall, TargetMustHoldAnObject) {
+  IDispatch* none = nullptr;
+  VARIANT nullRef;
+  std::memset(&nullRef, 0, sizeof nullRef);
+  nullRef.vt = VT_DISPATCH | VT_BYREF;
+  nullRef.ppdispVal = &none;
+  std::vector<Variant> targets;
+  targets.emplace_back();
+  targets.push_back(Variant::FromInteger(9));
+  targets.push_back(Text("Member"));
+  targets.push_back(Variant::Adopt(nullRef));  // a reference to no object
+  VARIANT nullObject;
+  std::memset(&nullObject, 0, sizeof nullObject);
+  nullObject.vt = VT_DISPATCH;
+  targets.push_back(Variant::Adopt(nullObject));  // an object reference without an object
+  Variant result = Variant::FromInteger(5);
+  for (const Variant& notAnObject : targets) {
+    AutomationFailure failure = FailureOf([&] { CallMember(notAnObject, "Member", &result); });
+    EXPECT_STREQ(failure.what(), kNotAnObject);
+    EXPECT_EQ(failure.status(), 0);
+    failure = FailureOf([&] { PutMember(notAnObject, "Member", Arg::Int(1)); });
+    EXPECT_STREQ(failure.what(), kNotAnObject);
+  }
+  EXPECT_TRUE(editor.lookups.empty());
+  EXPECT_TRUE(editor.invokes.empty());
+  EXPECT_EQ(ToInteger(result), 5);
+}
+
+TEST_F(LateBoundCall, LooksUpEveryCallAndInvokesWithTheId) {
+  IDispatch* pointer = &editor;
+  VARIANT raw;
+  std::memset(&raw, 0, sizeof raw);
+  raw.vt = VT_DISPATCH | VT_BYREF;
+  raw.ppdispVal = &pointer;
+  const Variant byRef = Variant::Adopt(raw);
+
+  CallMember(target, "Member");
+  CallMember(byRef, "Member");
+  ASSERT_EQ(editor.lookups.size(), 2u);
+  for (const testing::LookupRecord& lookup : editor.lookups) {
+    EXPECT_EQ(lookup.name, "Member");
+    EXPECT_EQ(lookup.count, 1u);
+    EXPECT_EQ(lookup.lcid, GetThreadLocale());
+    EXPECT_TRUE(lookup.nullIid);
+  }
+  ASSERT_EQ(editor.invokes.size(), 2u);
+  for (const testing::InvokeRecord& call : editor.invokes) {
+    EXPECT_EQ(call.id, kMember);
+    EXPECT_TRUE(call.nullIid);
+    EXPECT_EQ(call.lcid, 0u);
+    EXPECT_TRUE(call.cleanExcepInfo);
+    EXPECT_TRUE(call.nullArgErr);
+    EXPECT_TRUE(call.named.empty());
+  }
+  EXPECT_EQ(editor.refs, 2u);  // the call took no reference of its own
+}
+
+TEST_F(LateBoundCall, LongNamesAreSentWhole) {
+  const std::string name(300, 'n');
+  editor.members[name] = 3;
+  CallMember(target, name.c_str());
+  ASSERT_EQ(editor.lookups.size(), 1u);
+  EXPECT_EQ(editor.lookups[0].name, name);
+  EXPECT_EQ(OnlyInvoke().id, 3);
+}
+
+TEST_F(LateBoundCall, FlagsFollowArgumentsAndResult) {
+  Variant result;
+  struct Case {
+    const char* what;
+    bool withArgs;
+    Variant* result;
+    WORD flags;
+  };
+  const Case cases[] = {
+      {"property read", false, &result, DISPATCH_METHOD | DISPATCH_PROPERTYGET},
+      {"method without result", false, nullptr, DISPATCH_METHOD},
+      {"method with arguments and result", true, &result, DISPATCH_METHOD},
+      {"method with arguments", true, nullptr, DISPATCH_METHOD},
+  };
+  for (const Case& c : cases) {
+    editor.invokes.clear();
+    if (c.withArgs) {
+      CallMember(target, "Member", {Arg::Int(1)}, c.result);
+    } else {
+      CallMember(target, "Member", c.result);
+    }
+    const testing::InvokeRecord& call = OnlyInvoke();
+    EXPECT_EQ(call.flags, c.flags) << c.what;
+    EXPECT_EQ(call.wantsResult, c.result != nullptr) << c.what;
+    EXPECT_EQ(call.args.size(), c.withArgs ? 1u : 0u) << c.what;
+  }
+}
+
+TEST_F(LateBoundCall, ArgumentsArriveReversedWithTheirKinds) {
+  std::int32_t sector = 4;
+  std::int32_t surface = 5;
+  FakeDispatch other;
+  const Variant object = other.Hold();
+  const Variant text = Text("abc");
+  ULONG refsDuringCall = 0;
+  editor.onInvoke = [&](DISPPARAMS& params, VARIANT*, EXCEPINFO&) {
+    *params.rgvarg[2].plVal = 40;  // the editor writes into the by-reference integers
+    *params.rgvarg[1].plVal = 50;
+    refsDuringCall = other.refs;
+  };
+  CallMember(target, "Member",
+             {Arg::Value(text), Arg::Int(7), Arg::IntRef(sector), Arg::IntRef(surface),
+              Arg::Value(object)},
+             nullptr);
+
+  const testing::InvokeRecord& call = OnlyInvoke();
+  ASSERT_EQ(call.args.size(), 5u);
+  EXPECT_EQ(call.args[4].vt, VT_BSTR);  // handed over as it is, not as VT_VARIANT
+  EXPECT_EQ(call.args[4].bstrVal, text.Raw().bstrVal);
+  EXPECT_EQ(call.args[3].vt, VT_I4);
+  EXPECT_EQ(call.args[3].lVal, 7);
+  EXPECT_EQ(call.args[2].vt, VT_I4 | VT_BYREF);
+  EXPECT_EQ(static_cast<void*>(call.args[2].plVal), static_cast<void*>(&sector));
+  EXPECT_EQ(call.args[1].vt, VT_I4 | VT_BYREF);
+  EXPECT_EQ(static_cast<void*>(call.args[1].plVal), static_cast<void*>(&surface));
+  EXPECT_EQ(call.args[0].vt, VT_DISPATCH);
+  EXPECT_EQ(call.args[0].pdispVal, static_cast<IDispatch*>(&other));
+  EXPECT_TRUE(call.named.empty());
+  EXPECT_EQ(refsDuringCall, 2u);  // no reference added for the call
+  EXPECT_EQ(other.refs, 2u);
+  EXPECT_EQ(sector, 40);
+  EXPECT_EQ(surface, 50);
+}
+
+TEST_F(LateBoundCall, ResultIsClearedBeforeInvokeAndTakesTheAnswer) {
+  FakeDispatch previous;
+  Variant result = previous.Hold();
+  VARTYPE typeAtInvoke = VT_NULL;
+  ULONG previousRefsAtInvoke = 0;
+  FakeDispatch next;
+  editor.onInvoke = [&](DISPPARAMS&, VARIANT* out, EXCEPINFO&) {
+    typeAtInvoke = out->vt;
+    previousRefsAtInvoke = previous.refs;
+    out->vt = VT_DISPATCH;
+    out->pdispVal = &next;
+    next.AddRef();
+  };
+  CallMember(target, "Member", &result);
+  EXPECT_EQ(typeAtInvoke, VT_EMPTY);
+  EXPECT_EQ(previousRefsAtInvoke, 1u);  // let go before the editor hands out the next
+  EXPECT_EQ(result.Type(), VT_DISPATCH);
+  EXPECT_EQ(result.Raw().pdispVal, static_cast<IDispatch*>(&next));
+  result.Clear();
+  EXPECT_EQ(next.refs, 1u);
+}
+
+TEST_F(LateBoundCall, UnknownNameKeepsTheResult) {
+  Variant result = Variant::FromInteger(5);
+  const AutomationFailure failure =
+      FailureOf([&] { CallMember(target, "Bogus%s%n", {Arg::Int(1)}, &result); });
+  EXPECT_STREQ(failure.what(), "Method 'Bogus%s%n' not supported by automation object");
+  EXPECT_EQ(failure.status(), 0);
+  EXPECT_TRUE(editor.invokes.empty());
+  EXPECT_EQ(result.Type(), VT_I4);
+  EXPECT_EQ(ToInteger(result), 5);
+}
+
+TEST_F(LateBoundCall, FailedLookupCarriesItsStatus) {
+  editor.lookupStatus = E_OUTOFMEMORY;
+  Variant result = Variant::FromInteger(5);
+  const AutomationFailure failure = FailureOf([&] { CallMember(target, "Member", &result); });
+  EXPECT_EQ(failure.status(), E_OUTOFMEMORY);
+  EXPECT_EQ(failure.what(), SystemText(E_OUTOFMEMORY));
+  EXPECT_EQ(ToInteger(result), 5);
+  EXPECT_TRUE(editor.invokes.empty());
+
+  editor.lookupStatus = S_FALSE;  // a success code is a found name
+  CallMember(target, "Member", &result);
+  EXPECT_EQ(editor.invokes.size(), 1u);
+}
+
+TEST_F(LateBoundCall, EveryStatusButOkFailsAndEmptiesTheResult) {
+  const HRESULT statuses[] = {E_FAIL, DISP_E_MEMBERNOTFOUND, S_FALSE, 2};
+  for (HRESULT status : statuses) {
+    editor.invokeStatus = status;
+    Variant result = Variant::FromInteger(5);
+    const AutomationFailure failure = FailureOf([&] { CallMember(target, "Member", &result); });
+    EXPECT_EQ(failure.status(), status);
+    EXPECT_EQ(failure.what(), SystemText(status));
+    EXPECT_TRUE(result.IsEmpty());
+  }
+}
+
+TEST_F(LateBoundCall, StatusWithoutSystemText) {
+  editor.invokeStatus = static_cast<HRESULT>(0x8BADF00Du);
+  const AutomationFailure failure = FailureOf([&] { CallMember(target, "Member"); });
+  EXPECT_STREQ(failure.what(), "OLE error 8badf00d");
+}
+
+TEST_F(LateBoundCall, ExceptionTextIsTheEditorsTrimmed) {
+  struct Case {
+    const char* description;  // null for none
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"No such surface", "No such surface"},
+      {"Object was released.\r\n", "Object was released"},
+      {"Version 0.8 required... \t", "Version 0.8 required"},
+      {"Inner. Stops stay", "Inner. Stops stay"},
+      {" . \r\n.", SystemText(E_INVALIDARG)},
+      {"", SystemText(E_INVALIDARG)},
+      {nullptr, SystemText(E_INVALIDARG)},
+  };
+  editor.invokeStatus = DISP_E_EXCEPTION;
+  for (const Case& c : cases) {
+    editor.onInvoke = [&](DISPPARAMS&, VARIANT*, EXCEPINFO& info) {
+      // All three texts are set; the caller frees them on every path.
+      info.bstrSource = NewText("JED");
+      info.bstrDescription = c.description != nullptr ? NewText(c.description) : nullptr;
+      info.bstrHelpFile = NewText("jed.hlp");
+      info.wCode = 1001;  // ignored
+      info.scode = E_INVALIDARG;
+    };
+    const AutomationFailure failure = FailureOf([&] { CallMember(target, "Member"); });
+    EXPECT_EQ(failure.what(), c.expected) << (c.description ? c.description : "(none)");
+    EXPECT_EQ(failure.status(), E_INVALIDARG);
+  }
+}
+
+TEST_F(LateBoundCall, PutMemberWritesOneNamedValue) {
+  std::int32_t saved = 3;
+  FakeDispatch other;
+  const Variant object = other.Hold();
+  IDispatch* pointer = &other;
+  VARIANT raw;
+  std::memset(&raw, 0, sizeof raw);
+  raw.vt = VT_DISPATCH | VT_BYREF;
+  raw.ppdispVal = &pointer;
+  const Variant objectByRef = Variant::Adopt(raw);
+  const Variant flags = Variant::FromInteger(0x41);
+  struct Case {
+    const char* what;
+    Arg value;
+    VARTYPE type;
+    WORD expected;
+  };
+  const Case cases[] = {
+      {"integer", Arg::Int(1), VT_I4, DISPATCH_PROPERTYPUT},
+      {"integer by reference", Arg::IntRef(saved), VT_I4 | VT_BYREF, DISPATCH_PROPERTYPUT},
+      {"integer Variant", Arg::Value(flags), VT_I4, DISPATCH_PROPERTYPUT},
+      {"object", Arg::Value(object), VT_DISPATCH, DISPATCH_PROPERTYPUTREF},
+      {"object by reference", Arg::Value(objectByRef), VT_DISPATCH | VT_BYREF,
+       DISPATCH_PROPERTYPUTREF},
+  };
+  for (const Case& c : cases) {
+    editor.invokes.clear();
+    PutMember(target, "Member", c.value);
+    const testing::InvokeRecord& call = OnlyInvoke();
+    EXPECT_EQ(call.id, kMember) << c.what;
+    EXPECT_EQ(call.flags, c.expected) << c.what;
+    EXPECT_FALSE(call.wantsResult) << c.what;
+    ASSERT_EQ(call.args.size(), 1u) << c.what;
+    EXPECT_EQ(call.args[0].vt, c.type) << c.what;
+    EXPECT_EQ(call.named, std::vector<DISPID>{DISPID_PROPERTYPUT}) << c.what;
+    EXPECT_EQ(call.lcid, 0u);
+    EXPECT_TRUE(call.nullArgErr);
+  }
+  EXPECT_EQ(other.refs, 2u);
+
+  editor.invokeStatus = S_FALSE;
+  EXPECT_EQ(FailureOf([&] { PutMember(target, "Member", Arg::Int(1)); }).status(), S_FALSE);
+  EXPECT_STREQ(FailureOf([&] { PutMember(target, "Nope", Arg::Int(1)); }).what(),
+               "Method 'Nope' not supported by automation object");
+}
+
+TEST(CreateAutomationObject, RefusesUnknownAndOverlongProgIds) {
+  for (const std::string& progId : {std::string("Gradix.NoSuchClass"), std::string(200, 'J')}) {
+    const AutomationFailure failure = FailureOf([&] { CreateAutomationObject(progId.c_str()); });
+    EXPECT_LT(failure.status(), 0);
+    EXPECT_EQ(failure.what(), SystemText(failure.status()));
+  }
+}
+
+#ifndef _WIN32
+// Off Windows the class registry is the portable layer's table, so creation can be watched.
+class Factory final : public IClassFactory {
+ public:
+  explicit Factory(FakeDispatch& object) : object_(object) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** out) override {
+    askedForUnknown = outer == nullptr && IsEqualIID(riid, IID_IUnknown);
+    *out = static_cast<IUnknown*>(&object_);
+    object_.AddRef();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+  bool askedForUnknown = false;
+
+ private:
+  FakeDispatch& object_;
+};
+
+class Creation : public ::testing::Test {
+ protected:
+  static constexpr CLSID kClsid = {0x6a3d1e20, 0x1b2c, 0x4d5e, {1, 2, 3, 4, 5, 6, 7, 8}};
+
+  void Register(const std::string& progId) {
+    std::u16string wide(progId.begin(), progId.end());
+    ASSERT_EQ(PortableRegisterClass(wide.c_str(), kClsid, &factory), S_OK);
+  }
+  void SetUp() override { ASSERT_GE(OleInitialize(nullptr), 0); }
+  void TearDown() override {
+    PortableUnregisterClass(kClsid);
+    OleUninitialize();
+  }
+
+  FakeDispatch object;
+  Factory factory{object};
+};
+
+TEST_F(Creation, GivesTheObjectsDispatchAndReleasesTheUnknown) {
+  Register("Gradix.Test");
+  {
+    const Variant created = CreateAutomationObject("Gradix.Test");
+    EXPECT_TRUE(factory.askedForUnknown);
+    EXPECT_EQ(created.Type(), VT_DISPATCH);
+    EXPECT_EQ(created.Raw().pdispVal, static_cast<IDispatch*>(&object));
+    EXPECT_EQ(object.refs, 2u);  // ours and the Variant's
+  }
+  EXPECT_EQ(object.refs, 1u);
+}
+
+TEST_F(Creation, RefusedDispatchReleasesTheUnknown) {
+  Register("Gradix.Test");
+  object.refuseDispatch = true;
+  const AutomationFailure failure = FailureOf([] { CreateAutomationObject("Gradix.Test"); });
+  EXPECT_EQ(failure.status(), E_NOINTERFACE);
+  EXPECT_EQ(object.refs, 1u);
+}
+
+TEST_F(Creation, ProgIdOf127CharactersIsTheLongest) {
+  Register(std::string(127, 'p'));
+  EXPECT_EQ(CreateAutomationObject(std::string(127, 'p').c_str()).Type(), VT_DISPATCH);
+  Register(std::string(128, 'q'));
+  EXPECT_EQ(FailureOf([] { CreateAutomationObject(std::string(128, 'q').c_str()); }).status(),
+            CO_E_CLASSSTRING);
+  EXPECT_EQ(object.refs, 1u);
+}
+#endif
+
+}  // namespace
+}  // namespace host

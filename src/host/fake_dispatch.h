@@ -1,0 +1,128 @@
+// Test double for the editor's side of IDispatch: counts its references, records every name
+// lookup and Invoke as it arrives, and answers as a test sets it up.
+#pragma once
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/variant.h"
+
+namespace host::testing {
+
+// ASCII text as a new BSTR, on either platform's OLECHAR.
+inline BSTR NewText(const char* ascii) {
+  std::vector<OLECHAR> wide(ascii, ascii + std::strlen(ascii));
+  wide.push_back(0);
+  return SysAllocString(wide.data());
+}
+
+inline Variant Text(const char* ascii) {
+  VARIANT raw;
+  std::memset(&raw, 0, sizeof raw);
+  raw.vt = VT_BSTR;
+  raw.bstrVal = NewText(ascii);
+  return Variant::Adopt(raw);
+}
+
+struct LookupRecord {
+  std::string name;
+  UINT count;
+  LCID lcid;
+  bool nullIid;
+};
+
+struct InvokeRecord {
+  DISPID id;
+  WORD flags;
+  LCID lcid;
+  bool nullIid;
+  std::vector<VARIANT> args;  // rgvarg as it arrived: index 0 is the last argument
+  std::vector<DISPID> named;
+  bool wantsResult;
+  bool cleanExcepInfo;  // all of it zero on arrival
+  bool nullArgErr;
+};
+
+class FakeDispatch final : public IDispatch {
+ public:
+  ULONG refs = 1;  // the test's own reference
+  std::map<std::string, DISPID> members;  // names it knows; any other is DISP_E_UNKNOWNNAME
+  HRESULT lookupStatus = S_OK;            // answered for every lookup when not S_OK
+  HRESULT invokeStatus = S_OK;
+  // Runs inside Invoke, before it answers; may write the result, the by-reference arguments and
+  // the EXCEPINFO.
+  std::function<void(DISPPARAMS&, VARIANT*, EXCEPINFO&)> onInvoke;
+  bool refuseDispatch = false;  // QueryInterface refuses IID_IDispatch
+
+  std::vector<LookupRecord> lookups;
+  std::vector<InvokeRecord> invokes;
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+    if (IsEqualIID(riid, IID_IUnknown) || (IsEqualIID(riid, IID_IDispatch) && !refuseDispatch)) {
+      *out = static_cast<IDispatch*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+  ULONG STDMETHODCALLTYPE Release() override { return --refs; }
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
+    *count = 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid,
+                                          DISPID* ids) override {
+    std::string name;
+    for (const OLECHAR* c = names[0]; *c != 0; ++c) name += static_cast<char>(*c);
+    lookups.push_back({name, count, lcid, IsEqualIID(riid, IID_NULL)});
+    if (lookupStatus != S_OK) return lookupStatus;
+    const auto found = members.find(name);
+    if (found == members.end()) return DISP_E_UNKNOWNNAME;
+    ids[0] = found->second;
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags,
+                                   DISPPARAMS* params, VARIANT* result, EXCEPINFO* info,
+                                   UINT* argErr) override {
+    InvokeRecord record{id, flags, lcid, IsEqualIID(riid, IID_NULL), {}, {}, result != nullptr,
+                        info != nullptr, argErr == nullptr};
+    record.args.assign(params->rgvarg, params->rgvarg + params->cArgs);
+    record.named.assign(params->rgdispidNamedArgs,
+                        params->rgdispidNamedArgs + params->cNamedArgs);
+    if (info != nullptr) {
+      const auto* bytes = reinterpret_cast<const unsigned char*>(info);
+      for (std::size_t i = 0; i < sizeof(EXCEPINFO); ++i) record.cleanExcepInfo &= bytes[i] == 0;
+    }
+    invokes.push_back(record);
+    // A caller that wants no exception details (the platform's own conversions) gets none.
+    EXCEPINFO ignored;
+    std::memset(&ignored, 0, sizeof ignored);
+    if (onInvoke) onInvoke(*params, result, info != nullptr ? *info : ignored);
+    if (info == nullptr) {
+      SysFreeString(ignored.bstrSource);
+      SysFreeString(ignored.bstrDescription);
+      SysFreeString(ignored.bstrHelpFile);
+    }
+    return invokeStatus;
+  }
+
+  // A Variant that holds a new reference on this object.
+  Variant Hold() {
+    VARIANT raw;
+    std::memset(&raw, 0, sizeof raw);
+    raw.vt = VT_DISPATCH;
+    raw.pdispVal = this;
+    AddRef();
+    return Variant::Adopt(raw);
+  }
+};
+
+}  // namespace host::testing

@@ -1,0 +1,344 @@
+// Variant: ownership, conversions, arithmetic and comparison.
+#include "host/variant.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "host/failure.h"
+
+namespace host {
+namespace {
+
+constexpr const char kDivisionByZero[] = "Division by zero";
+constexpr const char kOverflow[] = "Floating point overflow";
+
+[[noreturn]] void Fail(const char* text) { throw VariantFailure(text); }
+
+void SetEmpty(VARIANT& raw) noexcept { std::memset(&raw, 0, sizeof raw); }
+
+// The value that `in` stands for, as a bit copy that owns nothing: `in` itself, or for a value
+// held by reference the value it points at. False when the reference cannot be followed.
+bool Deref(const VARIANT& in, VARIANT& out) noexcept {
+  if ((in.vt & VT_BYREF) == 0) {
+    out = in;
+    return true;
+  }
+  if (in.byref == nullptr) return false;
+  const auto base = static_cast<VARTYPE>(in.vt & VT_TYPEMASK);
+  if (base == VT_VARIANT) {
+    const VARIANT& inner = *in.pvarVal;
+    if (inner.vt == (VT_VARIANT | VT_BYREF)) return false;  // one level of indirection only
+    return Deref(inner, out);
+  }
+  std::size_t size;
+  switch (base) {
+    case VT_I1: case VT_UI1: size = 1; break;
+    case VT_I2: case VT_UI2: case VT_BOOL: size = 2; break;
+    case VT_I4: case VT_UI4: case VT_INT: case VT_UINT: case VT_R4: case VT_ERROR: size = 4; break;
+    case VT_I8: case VT_UI8: case VT_R8: case VT_CY: case VT_DATE: size = 8; break;
+    case VT_BSTR: case VT_DISPATCH: case VT_UNKNOWN: size = sizeof(void*); break;
+    default: return false;
+  }
+  SetEmpty(out);
+  out.vt = base;
+  std::memcpy(&out.llVal, in.byref, size);  // every member of the value union starts here
+  return true;
+}
+
+VARIANT ViewOf(const Variant& value, const char* failure) {
+  VARIANT view;
+  if (!Deref(value.Raw(), view)) Fail(failure);
+  return view;
+}
+
+// The classes that decide how two operands are combined.
+enum class Class { Integer, Real, Currency, Text, Boolean, Date, Null, Invalid };
+
+Class ClassOf(VARTYPE vt) noexcept {
+  switch (vt) {
+    case VT_I2: case VT_I4: case VT_UI1: return Class::Integer;
+    case VT_R4: case VT_R8: return Class::Real;
+    case VT_CY: return Class::Currency;
+    case VT_BSTR: return Class::Text;
+    case VT_BOOL: return Class::Boolean;
+    case VT_DATE: return Class::Date;
+    case VT_NULL: return Class::Null;
+    default: return Class::Invalid;  // empty, objects, errors and kinds the program never sees
+  }
+}
+
+bool IsIntegral(Class c) noexcept { return c == Class::Integer || c == Class::Boolean; }
+
+// Rounds to the nearest integer, halves to the even neighbour, without depending on the
+// floating-point unit's rounding mode.
+long double RoundHalfEven(long double x) noexcept {
+  long double floor = std::floor(x);
+  const long double rest = x - floor;
+  if (rest > 0.5L || (rest == 0.5L && std::fmod(floor, 2.0L) != 0)) floor += 1;
+  return floor;
+}
+
+std::int32_t RealToInteger(long double x) {
+  if (!(x >= -2147483648.5L && x <= 2147483647.5L)) Fail(kInvalidFloatingPoint);  // NaN too
+  const long double rounded = RoundHalfEven(x);
+  if (rounded > 2147483647.0L) Fail(kInvalidFloatingPoint);
+  return static_cast<std::int32_t>(rounded);
+}
+
+std::int32_t CurrencyToInteger(LONGLONG amount) {
+  LONGLONG whole = amount / 10000;
+  const LONGLONG rest = amount % 10000;  // takes the sign of the amount
+  if (rest > 5000 || (rest == 5000 && whole % 2 != 0)) ++whole;
+  if (rest < -5000 || (rest == -5000 && whole % 2 != 0)) --whole;
+  if (whole < -2147483648LL || whole > 2147483647LL) Fail(kInvalidFloatingPoint);
+  return static_cast<std::int32_t>(whole);
+}
+
+// The platform's conversion of `view` to `type`; a refusal is a refused conversion.
+Variant ChangeType(const VARIANT& view, VARTYPE type) {
+  Variant converted;
+  const HRESULT hr = VariantChangeTypeEx(converted.RawForWrite(), const_cast<VARIANT*>(&view),
+                                         LOCALE_USER_DEFAULT, 0, type);
+  if (FAILED(hr) || converted.Type() != type) Fail(kInvalidConversion);
+  return converted;
+}
+
+std::int32_t IntegerOf(const VARIANT& view) {
+  switch (view.vt) {
+    case VT_I4: return view.lVal;
+    case VT_I2: return view.iVal;
+    case VT_UI1: return view.bVal;
+    case VT_R4: return RealToInteger(view.fltVal);
+    case VT_R8: return RealToInteger(view.dblVal);
+    case VT_CY: return CurrencyToInteger(view.cyVal.int64);
+    default: return ChangeType(view, VT_I4).Raw().lVal;
+  }
+}
+
+double RealOf(const VARIANT& view) {
+  switch (view.vt) {
+    case VT_R8: return view.dblVal;
+    case VT_DATE: return view.date;
+    case VT_R4: return view.fltVal;
+    case VT_I4: return view.lVal;
+    case VT_I2: return view.iVal;
+    case VT_CY:
+      return static_cast<double>(static_cast<long double>(view.cyVal.int64) / 10000.0L);
+    default: return ChangeType(view, VT_R8).Raw().dblVal;
+  }
+}
+
+LONGLONG RealToCurrency(long double x) {
+  constexpr long double kLimit = 9223372036854775808.0L;  // 2^63
+  const long double rounded = RoundHalfEven(x * 10000.0L);
+  if (!(rounded >= -kLimit && rounded < kLimit)) Fail(kInvalidFloatingPoint);  // NaN too
+  return static_cast<LONGLONG>(rounded);
+}
+
+// Ten-thousandths of an operand of a valid class other than null.
+LONGLONG CurrencyOf(const VARIANT& view, Class c) {
+  if (c == Class::Currency) return view.cyVal.int64;
+  if (IsIntegral(c)) return static_cast<LONGLONG>(IntegerOf(view)) * 10000;
+  return RealToCurrency(RealOf(view));
+}
+
+Variant Null() {
+  VARIANT raw;
+  SetEmpty(raw);
+  raw.vt = VT_NULL;
+  return Variant::Adopt(raw);
+}
+
+Variant Scalar(VARTYPE type, double real) {
+  VARIANT raw;
+  SetEmpty(raw);
+  raw.vt = type;
+  raw.dblVal = real;
+  return Variant::Adopt(raw);
+}
+
+Variant Currency(LONGLONG amount) {
+  VARIANT raw;
+  SetEmpty(raw);
+  raw.vt = VT_CY;
+  raw.cyVal.int64 = amount;
+  return Variant::Adopt(raw);
+}
+
+// A real result stored as a 64-bit real: an invalid operation (infinity minus infinity) or an
+// overflow of finite operands is a fault, a NaN operand passes through.
+double StoreReal(long double result, long double x, long double y) {
+  const auto stored = static_cast<double>(result);
+  if (std::isnan(stored) && !std::isnan(x) && !std::isnan(y)) Fail(kInvalidFloatingPoint);
+  if (std::isinf(stored) && std::isfinite(x) && std::isfinite(y)) Fail(kOverflow);
+  return stored;
+}
+
+struct Operands {
+  VARIANT left;
+  VARIANT right;
+  Class leftClass;
+  Class rightClass;
+  bool null;  // one side is null and neither is invalid
+};
+
+Operands Classify(const Variant& left, const Variant& right) {
+  Operands ops;
+  ops.left = ViewOf(left, kInvalidOperation);
+  ops.right = ViewOf(right, kInvalidOperation);
+  ops.leftClass = ClassOf(ops.left.vt);
+  ops.rightClass = ClassOf(ops.right.vt);
+  if (ops.leftClass == Class::Invalid || ops.rightClass == Class::Invalid) Fail(kInvalidOperation);
+  ops.null = ops.leftClass == Class::Null || ops.rightClass == Class::Null;
+  return ops;
+}
+
+bool Either(const Operands& ops, Class c) noexcept {
+  return ops.leftClass == c || ops.rightClass == c;
+}
+
+// Add and Subtract. The stronger class of the two decides: date, then currency, then real or
+// text, then integer or boolean.
+Variant Combine(const Variant& left, const Variant& right, bool subtract) {
+  const Operands ops = Classify(left, right);
+  if (ops.null) return Null();
+  const bool date = Either(ops, Class::Date);
+  const bool currency = !date && Either(ops, Class::Currency);
+  const bool integer = !date && !currency && IsIntegral(ops.leftClass) &&
+                       IsIntegral(ops.rightClass);
+  if (!currency && !integer) {
+    const long double x = RealOf(ops.left);
+    const long double y = RealOf(ops.right);
+    const double stored = StoreReal(subtract ? x - y : x + y, x, y);
+    return Scalar(date ? VT_DATE : VT_R8, stored);
+  }
+  if (currency) {
+    const LONGLONG x = CurrencyOf(ops.left, ops.leftClass);
+    const LONGLONG y = CurrencyOf(ops.right, ops.rightClass);
+    LONGLONG amount;
+    if (subtract ? __builtin_sub_overflow(x, y, &amount) : __builtin_add_overflow(x, y, &amount)) {
+      Fail(kInvalidFloatingPoint);
+    }
+    return Currency(amount);
+  }
+  const LONGLONG x = IntegerOf(ops.left);
+  const LONGLONG y = IntegerOf(ops.right);
+  const LONGLONG exact = subtract ? x - y : x + y;
+  // Leaving the 32-bit range, the same sum in real arithmetic is exact: it needs 33 bits.
+  if (exact < -2147483648LL || exact > 2147483647LL) return Scalar(VT_R8, static_cast<double>(exact));
+  return Variant::FromInteger(static_cast<std::int32_t>(exact));
+}
+
+template <class T>
+Ordering Order(T x, T y) noexcept {
+  return x < y ? Ordering::Less : (y < x ? Ordering::Greater : Ordering::Equal);
+}
+
+}  // namespace
+
+Variant::Variant() noexcept { SetEmpty(raw_); }
+
+Variant::~Variant() { Clear(); }
+
+Variant::Variant(const Variant& other) {
+  SetEmpty(raw_);
+  *this = other;
+}
+
+Variant& Variant::operator=(const Variant& other) {
+  if (this == &other) return *this;
+  Clear();
+  if (other.raw_.vt < VT_BSTR) {
+    raw_ = other.raw_;
+  } else if (FAILED(VariantCopyInd(&raw_, const_cast<VARIANT*>(&other.raw_)))) {
+    SetEmpty(raw_);
+    Fail(kInvalidOperation);
+  }
+  return *this;
+}
+
+Variant::Variant(Variant&& other) noexcept : raw_(other.raw_) { SetEmpty(other.raw_); }
+
+Variant& Variant::operator=(Variant&& other) noexcept {
+  if (this != &other) {
+    Clear();
+    raw_ = other.raw_;
+    SetEmpty(other.raw_);
+  }
+  return *this;
+}
+
+Variant Variant::FromInteger(std::int32_t value) {
+  Variant v;
+  v.SetInteger(value);
+  return v;
+}
+
+Variant Variant::FromReal(double value) {
+  Variant v;
+  v.SetReal(value);
+  return v;
+}
+
+Variant Variant::Adopt(VARIANT& raw) noexcept {
+  Variant v;
+  v.raw_ = raw;
+  SetEmpty(raw);
+  return v;
+}
+
+void Variant::Clear() noexcept {
+  if ((raw_.vt & VT_BYREF) == 0 && raw_.vt >= VT_BSTR) VariantClear(&raw_);
+  SetEmpty(raw_);
+}
+
+void Variant::SetInteger(std::int32_t value) {
+  Clear();
+  raw_.vt = VT_I4;
+  raw_.lVal = value;
+}
+
+void Variant::SetReal(double value) {
+  Clear();
+  raw_.vt = VT_R8;
+  raw_.dblVal = value;
+}
+
+std::int32_t ToInteger(const Variant& value) { return IntegerOf(ViewOf(value, kInvalidConversion)); }
+
+double ToReal(const Variant& value) { return RealOf(ViewOf(value, kInvalidConversion)); }
+
+Variant Add(const Variant& left, const Variant& right) { return Combine(left, right, false); }
+
+Variant Subtract(const Variant& left, const Variant& right) { return Combine(left, right, true); }
+
+Variant Remainder(const Variant& left, const Variant& right) {
+  const Operands ops = Classify(left, right);
+  if (ops.null) return Null();
+  const std::int32_t x = IntegerOf(ops.left);
+  const std::int32_t y = IntegerOf(ops.right);
+  if (y == 0) Fail(kDivisionByZero);
+  return Variant::FromInteger(y == -1 ? 0 : x % y);  // INT32_MIN % -1 would trap
+}
+
+// Both to the stronger class: currency, then real (real, text, date), then integer (integer,
+// boolean). Null equals null and is less than any other valid value.
+Ordering Compare(const Variant& left, const Variant& right) {
+  const Operands ops = Classify(left, right);
+  if (ops.null) {
+    if (ops.leftClass == ops.rightClass) return Ordering::Equal;
+    return ops.leftClass == Class::Null ? Ordering::Less : Ordering::Greater;
+  }
+  if (Either(ops, Class::Currency)) {
+    return Order(CurrencyOf(ops.left, ops.leftClass), CurrencyOf(ops.right, ops.rightClass));
+  }
+  if (IsIntegral(ops.leftClass) && IsIntegral(ops.rightClass)) {
+    return Order(IntegerOf(ops.left), IntegerOf(ops.right));
+  }
+  const double x = RealOf(ops.left);
+  const double y = RealOf(ops.right);
+  if (std::isnan(x) || std::isnan(y)) Fail(kInvalidFloatingPoint);
+  return Order(x, y);
+}
+
+}  // namespace host

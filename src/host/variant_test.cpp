@@ -1,0 +1,351 @@
+#include "host/variant.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "host/failure.h"
+#include "host/fake_dispatch.h"
+
+namespace host {
+namespace {
+
+using testing::FakeDispatch;
+using testing::Text;
+
+Variant Raw(VARTYPE vt, const std::function<void(VARIANT&)>& set) {
+  VARIANT raw;
+  std::memset(&raw, 0, sizeof raw);
+  raw.vt = vt;
+  set(raw);
+  return Variant::Adopt(raw);
+}
+Variant Empty() { return Variant(); }
+Variant Null() { return Raw(VT_NULL, [](VARIANT&) {}); }
+Variant I2(SHORT v) { return Raw(VT_I2, [v](VARIANT& r) { r.iVal = v; }); }
+Variant I4(std::int32_t v) { return Variant::FromInteger(v); }
+Variant UI1(BYTE v) { return Raw(VT_UI1, [v](VARIANT& r) { r.bVal = v; }); }
+Variant R4(float v) { return Raw(VT_R4, [v](VARIANT& r) { r.fltVal = v; }); }
+Variant R8(double v) { return Variant::FromReal(v); }
+Variant Cy(LONGLONG tenThousandths) {
+  return Raw(VT_CY, [tenThousandths](VARIANT& r) { r.cyVal.int64 = tenThousandths; });
+}
+Variant Date(double v) { return Raw(VT_DATE, [v](VARIANT& r) { r.date = v; }); }
+Variant Bool(bool v) {
+  return Raw(VT_BOOL, [v](VARIANT& r) { r.boolVal = v ? VARIANT_TRUE : VARIANT_FALSE; });
+}
+Variant Error() { return Raw(VT_ERROR, [](VARIANT& r) { r.scode = DISP_E_PARAMNOTFOUND; }); }
+
+// Values that by-reference Variants point at; they outlive every table.
+LONG refInt = 41;
+double refReal = 3.5;
+VARIANT refVariant = [] {
+  VARIANT raw;
+  std::memset(&raw, 0, sizeof raw);
+  raw.vt = VT_R8;
+  raw.dblVal = 2.5;
+  return raw;
+}();
+Variant IntByRef() { return Raw(VT_I4 | VT_BYREF, [](VARIANT& r) { r.plVal = &refInt; }); }
+Variant RealByRef() { return Raw(VT_R8 | VT_BYREF, [](VARIANT& r) { r.pdblVal = &refReal; }); }
+Variant VariantByRef() {
+  return Raw(VT_VARIANT | VT_BYREF, [](VARIANT& r) { r.pvarVal = &refVariant; });
+}
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+template <class F>
+std::string FailureOf(F&& f) {
+  try {
+    f();
+  } catch (const VariantFailure& failure) {
+    return failure.what();
+  }
+  return "(no failure)";
+}
+
+TEST(VariantConversion, ToInteger) {
+  struct Case {
+    const char* what;
+    Variant value;
+    std::int32_t expected;
+  };
+  const std::vector<Case> cases = {
+      {"I4", I4(-5), -5},
+      {"I2 sign-extended", I2(-7), -7},
+      {"byte zero-extended", UI1(200), 200},
+      {"2.5 to even", R8(2.5), 2},
+      {"3.5 to even", R8(3.5), 4},
+      {"-2.5 to even", R8(-2.5), -2},
+      {"2.4999 down", R8(2.4999), 2},
+      {"R4 1.5", R4(1.5f), 2},
+      {"largest", R8(2147483647.4), 2147483647},
+      {"-2147483648.5 to even is in range", R8(-2147483648.5), -2147483647 - 1},
+      {"currency 2.5", Cy(25000), 2},
+      {"currency 3.5", Cy(35000), 4},
+      {"currency -1.5", Cy(-15000), -2},
+      {"currency 1.2345", Cy(12345), 1},
+      {"empty", Empty(), 0},
+      {"true", Bool(true), -1},
+      {"false", Bool(false), 0},
+      {"text", Text("42"), 42},
+      {"I4 by reference", IntByRef(), 41},
+      {"R8 by reference", RealByRef(), 4},
+      {"Variant by reference", VariantByRef(), 2},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ToInteger(c.value), c.expected) << c.what;
+}
+
+TEST(VariantConversion, ToIntegerFailures) {
+  struct Case {
+    const char* what;
+    Variant value;
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {"2147483647.5 rounds out of range", R8(2147483647.5), kInvalidFloatingPoint},
+      {"below range", R8(-2147483649.0), kInvalidFloatingPoint},
+      {"R4 far out", R4(1e10f), kInvalidFloatingPoint},
+      {"NaN", R8(kNaN), kInvalidFloatingPoint},
+      {"infinity", R8(-kInf), kInvalidFloatingPoint},
+      {"currency out of range", Cy(2147483648LL * 10000), kInvalidFloatingPoint},
+      {"null", Null(), kInvalidConversion},
+      {"text without a number", Text("seven"), kInvalidConversion},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FailureOf([&] { ToInteger(c.value); }), c.text) << c.what;
+}
+
+TEST(VariantConversion, ToReal) {
+  struct Case {
+    const char* what;
+    Variant value;
+    double expected;
+  };
+  const std::vector<Case> cases = {
+      {"R8", R8(-0.125), -0.125},
+      {"date", Date(2.75), 2.75},
+      {"R4 widened exactly", R4(0.1f), static_cast<double>(0.1f)},
+      {"I4", I4(-2147483647 - 1), -2147483648.0},
+      {"I2", I2(-3), -3.0},
+      {"currency", Cy(12345), 1.2345},
+      {"empty", Empty(), 0.0},
+      {"true", Bool(true), -1.0},
+      {"byte", UI1(255), 255.0},
+      {"text", Text("0.5"), 0.5},
+      {"by reference", RealByRef(), 3.5},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ToReal(c.value), c.expected) << c.what;
+  EXPECT_EQ(FailureOf([] { ToReal(Null()); }), kInvalidConversion);
+  EXPECT_EQ(FailureOf([] { ToReal(Text("x")); }), kInvalidConversion);
+}
+
+using Operation = Variant (*)(const Variant&, const Variant&);
+
+struct ArithmeticCase {
+  const char* what;
+  Operation op;
+  Variant left;
+  Variant right;
+  VARTYPE type;
+  double value;  // as ToReal gives it
+};
+
+TEST(VariantArithmetic, Results) {
+  const std::vector<ArithmeticCase> cases = {
+      {"int + int", Add, I4(5), I4(1), VT_I4, 6},
+      {"int leaves 32 bits", Add, I4(2147483647), I4(1), VT_R8, 2147483648.0},
+      {"int leaves 32 bits below", Subtract, I4(-2147483647 - 1), I4(1), VT_R8, -2147483649.0},
+      {"I2 + int", Add, I2(-3), I4(1), VT_I4, -2},
+      {"byte + int", Add, UI1(255), I4(1), VT_I4, 256},
+      {"real + int", Add, R8(0.5), I4(1), VT_R8, 1.5},
+      {"R4 - int", Subtract, R4(0.25f), I4(1), VT_R8, -0.75},
+      {"text + int", Add, Text("7"), I4(1), VT_R8, 8},
+      {"true + int", Add, Bool(true), I4(1), VT_I4, 0},
+      {"currency + int", Add, Cy(15000), I4(1), VT_CY, 2.5},
+      {"currency - int", Subtract, Cy(5000), I4(1), VT_CY, -0.5},
+      {"date + int", Add, Date(2.5), I4(1), VT_DATE, 3.5},
+      {"by reference + int", Add, IntByRef(), I4(1), VT_I4, 42},
+      {"int + real", Add, I4(1), R8(0.5), VT_R8, 1.5},
+      {"int + text", Subtract, I4(1), Text("2"), VT_R8, -1},
+      {"currency + real", Add, Cy(10000), R8(0.25), VT_CY, 1.25},
+      {"int + date", Add, I4(1), Date(1.5), VT_DATE, 2.5},
+      {"-3 rem 2", Remainder, I4(-3), I4(2), VT_I4, -1},
+      {"3 rem -2", Remainder, I4(3), I4(-2), VT_I4, 1},
+      {"2.5 rem 2", Remainder, R8(2.5), I4(2), VT_I4, 0},
+      {"3.5 rem 2", Remainder, R8(3.5), I4(2), VT_I4, 0},
+      {"true rem 2", Remainder, Bool(true), I4(2), VT_I4, -1},
+      {"text rem 2", Remainder, Text("7"), I4(2), VT_I4, 1},
+      {"currency 7.5 rem 2", Remainder, Cy(75000), I4(2), VT_I4, 0},
+      {"date rem 2", Remainder, Date(5.0), I4(2), VT_I4, 1},
+      {"rem -1", Remainder, I4(-2147483647 - 1), I4(-1), VT_I4, 0},
+  };
+  for (const ArithmeticCase& c : cases) {
+    const Variant result = c.op(c.left, c.right);
+    EXPECT_EQ(result.Type(), c.type) << c.what;
+    EXPECT_EQ(ToReal(result), c.value) << c.what;
+  }
+}
+
+TEST(VariantArithmetic, NullPropagates) {
+  for (Operation op : {Add, Subtract, Remainder}) {
+    EXPECT_EQ(op(Null(), I4(1)).Type(), VT_NULL);
+    EXPECT_EQ(op(R8(1), Null()).Type(), VT_NULL);
+    EXPECT_EQ(op(Null(), Null()).Type(), VT_NULL);
+  }
+}
+
+TEST(VariantArithmetic, Failures) {
+  struct Case {
+    const char* what;
+    Operation op;
+    Variant left;
+    Variant right;
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {"empty + 1", Add, Empty(), I4(1), kInvalidOperation},
+      {"1 - empty", Subtract, I4(1), Empty(), kInvalidOperation},
+      {"null + empty", Add, Null(), Empty(), kInvalidOperation},
+      {"error rem 2", Remainder, Error(), I4(2), kInvalidOperation},
+      {"text without a number", Add, Text("x"), I4(1), kInvalidConversion},
+      {"rem 0", Remainder, I4(7), I4(0), "Division by zero"},
+      {"real rem out of range", Remainder, R8(3e9), I4(2), kInvalidFloatingPoint},
+      {"currency overflow", Add, Cy(std::numeric_limits<LONGLONG>::max()), I4(1),
+       kInvalidFloatingPoint},
+      {"real overflow", Add, R8(1.7e308), R8(1.7e308), "Floating point overflow"},
+      {"infinity - infinity", Subtract, R8(kInf), R8(kInf), kInvalidFloatingPoint},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FailureOf([&] { c.op(c.left, c.right); }), c.text) << c.what;
+  }
+  // Infinities and NaNs that come in go through unharmed.
+  EXPECT_EQ(ToReal(Add(R8(kInf), I4(1))), kInf);
+  EXPECT_TRUE(std::isnan(ToReal(Add(R8(kNaN), I4(1)))));
+}
+
+TEST(VariantCompare, Orderings) {
+  struct Case {
+    const char* what;
+    Variant left;
+    Variant right;
+    Ordering expected;
+  };
+  const std::vector<Case> cases = {
+      {"int > int", I4(1), I4(0), Ordering::Greater},
+      {"int = int", I4(0), I4(0), Ordering::Equal},
+      {"byte and negative int", UI1(200), I4(-1), Ordering::Greater},
+      {"null < int", Null(), I4(0), Ordering::Less},
+      {"null < real", Null(), R8(-1e300), Ordering::Less},
+      {"int > null", I4(0), Null(), Ordering::Greater},
+      {"null = null", Null(), Null(), Ordering::Equal},
+      {"real = real exactly", R8(0.8), R8(0.8), Ordering::Equal},
+      {"real < real", R8(0.7999999999999999), R8(0.8), Ordering::Less},
+      {"R4 0.8 is not the real 0.8", R4(0.8f), R8(0.8), Ordering::Greater},
+      {"real vs int", R8(0.5), I4(1), Ordering::Less},
+      {"text vs real", Text("0.9"), R8(0.8), Ordering::Greater},
+      {"text vs int", Text("3"), I4(3), Ordering::Equal},
+      {"true < 0", Bool(true), I4(0), Ordering::Less},
+      {"true = -1.0", Bool(true), R8(-1), Ordering::Equal},
+      {"currency vs real in ten-thousandths", Cy(8000), R8(0.80001), Ordering::Equal},
+      {"currency < real", Cy(7000), R8(0.8), Ordering::Less},
+      {"currency vs int", Cy(10000), I4(1), Ordering::Equal},
+      {"date vs int", Date(1.5), I4(1), Ordering::Greater},
+      {"by reference", IntByRef(), I4(41), Ordering::Equal},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Compare(c.left, c.right), c.expected) << c.what;
+}
+
+TEST(VariantCompare, Failures) {
+  struct Case {
+    const char* what;
+    Variant left;
+    Variant right;
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {"empty", Empty(), I4(0), kInvalidOperation},
+      {"right empty", I4(0), Empty(), kInvalidOperation},
+      {"null vs empty", Null(), Empty(), kInvalidOperation},
+      {"error", Error(), R8(0.8), kInvalidOperation},
+      {"NaN left", R8(kNaN), R8(1), kInvalidFloatingPoint},
+      {"NaN right", I4(1), R8(kNaN), kInvalidFloatingPoint},
+      {"text without a number", Text("x"), I4(0), kInvalidConversion},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FailureOf([&] { Compare(c.left, c.right); }), c.text) << c.what;
+  }
+}
+
+TEST(VariantOwnership, ObjectReferencesAreCounted) {
+  FakeDispatch object;
+  {
+    Variant held = object.Hold();
+    ASSERT_EQ(object.refs, 2u);
+
+    Variant copy = held;  // copy adds one
+    EXPECT_EQ(object.refs, 3u);
+    copy = copy;  // onto itself: nothing
+    EXPECT_EQ(object.refs, 3u);
+    EXPECT_EQ(copy.Type(), VT_DISPATCH);
+
+    copy.SetInteger(1);  // overwrite drops one
+    EXPECT_EQ(object.refs, 2u);
+    copy = held;
+    EXPECT_EQ(object.refs, 3u);
+    copy.Clear();  // clear drops one
+    EXPECT_EQ(object.refs, 2u);
+    EXPECT_TRUE(copy.IsEmpty());
+
+    Variant moved = std::move(held);  // a move hands the reference over
+    EXPECT_EQ(object.refs, 2u);
+    EXPECT_TRUE(held.IsEmpty());
+
+    copy = moved;
+    copy = Variant::FromReal(1.0);  // overwrite by move drops one too
+    EXPECT_EQ(object.refs, 2u);
+
+    // A by-reference object is copied as the object it points at, with a reference of its own.
+    IDispatch* pointer = &object;
+    VARIANT raw;
+    std::memset(&raw, 0, sizeof raw);
+    raw.vt = VT_DISPATCH | VT_BYREF;
+    raw.ppdispVal = &pointer;
+    const Variant byRef = Variant::Adopt(raw);
+    Variant value = byRef;
+    EXPECT_EQ(value.Type(), VT_DISPATCH);
+    EXPECT_EQ(object.refs, 3u);
+  }
+  EXPECT_EQ(object.refs, 1u);  // every Variant let go; the by-reference one owned nothing
+}
+
+TEST(VariantOwnership, FailedOperationsLeakNothing) {
+  FakeDispatch object;
+  object.invokeStatus = E_NOTIMPL;  // the object has no value of its own to convert
+  {
+    const Variant held = object.Hold();
+    EXPECT_EQ(FailureOf([&] { Add(held, I4(1)); }), kInvalidOperation);
+    EXPECT_EQ(FailureOf([&] { Subtract(I4(1), held); }), kInvalidOperation);
+    EXPECT_EQ(FailureOf([&] { Remainder(held, I4(2)); }), kInvalidOperation);
+    EXPECT_EQ(FailureOf([&] { Compare(held, R8(0.8)); }), kInvalidOperation);
+    EXPECT_EQ(FailureOf([&] { ToInteger(held); }), kInvalidConversion);
+    EXPECT_EQ(object.refs, 2u);
+  }
+  EXPECT_EQ(object.refs, 1u);
+}
+
+TEST(VariantOwnership, TextIsDuplicated) {
+  Variant original = Text("0.8");
+  Variant copy = original;
+  EXPECT_NE(copy.Raw().bstrVal, original.Raw().bstrVal);
+  original.Clear();
+  EXPECT_EQ(ToReal(copy), 0.8);
+}
+
+}  // namespace
+}  // namespace host
