@@ -1,1 +1,400 @@
+// The editor driven through IDispatch as Gradix drives it, checked through the log it writes.
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "jedsim.h"
+#include "objects.h"
+#include "text.h"
+
+namespace jedsim {
+namespace {
+
+VARIANT Int(std::int32_t v) {
+  VARIANT out;
+  out.vt = VT_I4;
+  out.lVal = v;
+  return out;
+}
+VARIANT IntRef(std::int32_t& v) {
+  VARIANT out;
+  out.vt = VT_BYREF | VT_I4;
+  out.plVal = reinterpret_cast<LONG*>(&v);
+  return out;
+}
+
+class EditorTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    std::remove(logPath_.c_str());
+    EXPECT_EQ(LiveObjects(), 0);
+  }
+
+  // A new application object serving `scenario`, logging to a fresh file.
+  IDispatch* Open(const std::string& scenario) {
+    IDispatch* app = nullptr;
+    EXPECT_EQ(CreateApplicationFromText(scenario, "t.level", logPath_.c_str(), IID_IDispatch,
+                                        reinterpret_cast<void**>(&app)),
+              S_OK);
+    return app;
+  }
+
+  // Looks `name` up and invokes it; arguments in call order. The result, if asked for, is
+  // left in *result for the caller to clear.
+  HRESULT Call(IDispatch* target, const char* name, WORD flags, std::vector<VARIANT> args = {},
+               VARIANT* result = nullptr, EXCEPINFO* excep = nullptr) {
+    OleString wide = Ole(name);
+    LPOLESTR names[] = {wide.data()};
+    DISPID id = 0;
+    HRESULT hr = target->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
+    if (FAILED(hr)) return hr;
+    return InvokeId(target, id, flags, std::move(args), result, excep);
+  }
+
+  HRESULT InvokeId(IDispatch* target, DISPID id, WORD flags, std::vector<VARIANT> args,
+                   VARIANT* result, EXCEPINFO* excep = nullptr) {
+    std::vector<VARIANT> reversed(args.rbegin(), args.rend());
+    DISPID put = DISPID_PROPERTYPUT;
+    DISPPARAMS params{reversed.data(), flags == DISPATCH_PROPERTYPUT ? &put : nullptr,
+                      static_cast<UINT>(reversed.size()),
+                      flags == DISPATCH_PROPERTYPUT ? 1u : 0u};
+    if (result != nullptr) VariantInit(result);
+    EXCEPINFO local{};
+    UINT argErr = 0;
+    const HRESULT hr = target->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result,
+                                      excep != nullptr ? excep : &local, &argErr);
+    if (excep == nullptr) SysFreeString(local.bstrDescription);
+    return hr;
+  }
+
+  // Calls a member that answers an object and gives the object.
+  IDispatch* Fetch(IDispatch* target, const char* name, std::vector<VARIANT> args = {}) {
+    VARIANT result;
+    EXPECT_EQ(Call(target, name, DISPATCH_METHOD | DISPATCH_PROPERTYGET, std::move(args), &result),
+              S_OK);
+    EXPECT_EQ(result.vt, VT_DISPATCH);
+    return result.vt == VT_DISPATCH ? result.pdispVal : nullptr;
+  }
+
+  std::string Get(IDispatch* target, const char* name) {
+    VARIANT result;
+    std::string out;
+    const HRESULT hr = Call(target, name, DISPATCH_METHOD | DISPATCH_PROPERTYGET, {}, &result);
+    if (FAILED(hr)) return "failed";
+    Value v;
+    if (result.vt == VT_DISPATCH) {
+      out = "DISPATCH:" + Object::FromDispatch(result.pdispVal)->Name();
+    } else if (ValueFromVariant(result, v)) {
+      out = FormatValue(v);
+    }
+    VariantClear(&result);
+    return out;
+  }
+
+  std::vector<std::string> LogLines() {
+    std::ifstream in(logPath_, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  std::string logPath_ = ::testing::TempDir() + "jedsim_objects_test_" +
+                         ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log";
+};
+
+constexpr WORD kGet = DISPATCH_METHOD | DISPATCH_PROPERTYGET;
+
+TEST_F(EditorTest, LogOfARunOverOneSurface) {
+  IDispatch* app = Open("mapmode 3\nsector\nsurface 0 0 1 4\n");
+  VARIANT result;
+  ASSERT_EQ(Call(app, "Version", kGet, {}, &result), S_OK);
+  EXPECT_EQ(result.vt, VT_R8);
+  IDispatch* level = Fetch(app, "Level");
+  ASSERT_EQ(Call(app, "MapMode", kGet, {}, &result), S_OK);
+  ASSERT_EQ(Call(app, "MapMode", DISPATCH_PROPERTYPUT, {Int(1)}), S_OK);
+  ASSERT_EQ(Call(app, "UpdateMap", DISPATCH_METHOD), S_OK);
+  ASSERT_EQ(Call(level, "Nsectors", kGet, {}, &result), S_OK);
+  IDispatch* sector = Fetch(level, "getsector", {Int(0)});
+  ASSERT_EQ(Call(sector, "nsurfaces", kGet, {}, &result), S_OK);
+  std::int32_t s = 0, i = 0;
+  IDispatch* surface = Fetch(level, "GetSurface", {IntRef(s), IntRef(i)});
+  EXPECT_EQ(Get(surface, "NormalX"), "I4:0");
+  EXPECT_EQ(Get(surface, "NormalY"), "I4:0");
+  EXPECT_EQ(Get(surface, "normalZ"), "I4:1");
+  EXPECT_EQ(Get(surface, "SurfFlags"), "I4:4");
+  EXPECT_EQ(Get(surface, "surfflags"), "I4:4");
+  ASSERT_EQ(Call(surface, "surfflags", DISPATCH_PROPERTYPUT, {Int(5)}), S_OK);
+  ASSERT_EQ(Call(surface, "release", DISPATCH_METHOD), S_OK);
+  std::int32_t saved = 3;
+  ASSERT_EQ(Call(app, "MapMode", DISPATCH_PROPERTYPUT, {IntRef(saved)}), S_OK);
+  ASSERT_EQ(Call(sector, "release", DISPATCH_METHOD), S_OK);
+  ASSERT_EQ(Call(app, "release", DISPATCH_METHOD), S_OK);
+  surface->Release();
+  sector->Release();
+  level->Release();
+  app->Release();
+
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{
+                            "create app",
+                            "lookup app Version",
+                            "invoke app Version 3 () result => R8:1",
+                            "lookup app Level",
+                            "invoke app Level 3 () result => DISPATCH:level",
+                            "lookup app MapMode",
+                            "invoke app MapMode 3 () result => I4:3",
+                            "lookup app MapMode",
+                            "invoke app MapMode 4 (I4:1) named=-3 noresult => ok",
+                            "lookup app UpdateMap",
+                            "invoke app UpdateMap 1 () noresult => ok",
+                            "lookup level Nsectors",
+                            "invoke level Nsectors 3 () result => I4:1",
+                            "lookup level getsector",
+                            "invoke level getsector 3 (I4:0) result => DISPATCH:sector0",
+                            "lookup sector0 nsurfaces",
+                            "invoke sector0 nsurfaces 3 () result => I4:1",
+                            "lookup level GetSurface",
+                            "invoke level GetSurface 3 (&I4:0, &I4:0) result => DISPATCH:surface0.0",
+                            "lookup surface0.0 NormalX",
+                            "invoke surface0.0 NormalX 3 () result => I4:0",
+                            "lookup surface0.0 NormalY",
+                            "invoke surface0.0 NormalY 3 () result => I4:0",
+                            "lookup surface0.0 normalZ",
+                            "invoke surface0.0 NormalZ 3 () result => I4:1",
+                            "lookup surface0.0 SurfFlags",
+                            "invoke surface0.0 SurfFlags 3 () result => I4:4",
+                            "lookup surface0.0 surfflags",
+                            "invoke surface0.0 SurfFlags 3 () result => I4:4",
+                            "lookup surface0.0 surfflags",
+                            "invoke surface0.0 SurfFlags 4 (I4:5) named=-3 noresult => ok",
+                            "lookup surface0.0 release",
+                            "invoke surface0.0 release 1 () noresult => ok",
+                            "lookup app MapMode",
+                            "invoke app MapMode 4 (&I4:3) named=-3 noresult => ok",
+                            "lookup sector0 release",
+                            "invoke sector0 release 1 () noresult => ok",
+                            "lookup app release",
+                            "invoke app release 1 () noresult => ok",
+                            "free surface0.0",
+                            "free sector0",
+                            "free level",
+                            "free app",
+                            "end",
+                            "mapmode I4:3",
+                            "surface 0 0 flags I4:5",
+                        }));
+}
+
+TEST_F(EditorTest, OneObjectPerIndexWhileHeldAndHeldCountsAtTheEnd) {
+  IDispatch* app = Open("sector\nsurface 0 0 1 4\nsurface 1 0 0 5\nsector\nsector\n");
+  IDispatch* level = Fetch(app, "Level");
+  IDispatch* again = Fetch(app, "level");
+  EXPECT_EQ(level, again);
+  again->Release();
+  IDispatch* sector = Fetch(level, "getsector", {Int(2)});
+  IDispatch* same = Fetch(level, "getsector", {Int(2)});
+  EXPECT_EQ(sector, same);
+  same->Release();
+  std::int32_t s = 0, i = 1;
+  IDispatch* surface = Fetch(level, "GetSurface", {IntRef(s), IntRef(i)});
+  const long live = LiveObjects();
+  surface->Release();  // freed: a later fetch is a new object
+  EXPECT_EQ(LiveObjects(), live - 1);
+  surface = Fetch(level, "GetSurface", {IntRef(s), IntRef(i)});
+  EXPECT_EQ(LiveObjects(), live);
+  surface->AddRef();
+
+  app->Release();  // the level stays alive for what the client still holds
+  EXPECT_EQ(Get(surface, "NormalX"), "I4:1");
+  ASSERT_EQ(Call(surface, "SurfFlags", DISPATCH_PROPERTYPUT, {Int(4)}), S_OK);
+  surface->Release();
+  surface->Release();
+  sector->Release();
+  level->Release();
+
+  const std::vector<std::string> lines = LogLines();
+  ASSERT_GE(lines.size(), 15u);
+  const std::vector<std::string> tail(lines.end() - 15, lines.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{
+                      "free app",
+                      "end",
+                      "held level 1",
+                      "held sector2 1",
+                      "held surface0.1 2",
+                      "mapmode I4:0",
+                      "surface 0 0 flags I4:4",
+                      "surface 0 1 flags I4:5",
+                      "lookup surface0.1 NormalX",
+                      "invoke surface0.1 NormalX 3 () result => I4:1",
+                      "lookup surface0.1 SurfFlags",
+                      "invoke surface0.1 SurfFlags 4 (I4:4) named=-3 noresult => ok",
+                      "free surface0.1",
+                      "free sector2",
+                      "free level",
+                  }));
+}
+
+TEST_F(EditorTest, FailuresAnswerAsTheScenarioSays) {
+  IDispatch* app = Open(
+      "sector\nsurface 0 0 1 4\n"
+      "select 0 0\nselect 5 0\nselected 3\n"
+      "fail app UpdateMap exception Map is busy\n"
+      "fail * nsectors status 0x00000001\n"
+      "fail level GetSurface unknown\n"
+      "failat 3 status 0x8000FFFF\n");
+  struct Case {
+    IDispatch* target;
+    const char* member;
+    std::vector<VARIANT> args;
+    HRESULT status;
+    const char* description;  // with DISP_E_EXCEPTION
+  };
+  IDispatch* level = Fetch(app, "Level");                             // invoke 1
+  EXPECT_EQ(Call(app, "Version", kGet, {}, nullptr), S_OK);            // invoke 2
+  EXPECT_EQ(Call(app, "Version", kGet, {}, nullptr), E_UNEXPECTED);    // invoke 3
+  std::int32_t s = 0, i = 0;
+  const Case cases[] = {
+      {app, "UpdateMap", {}, DISP_E_EXCEPTION, "Map is busy"},
+      {level, "Nsectors", {}, S_FALSE, nullptr},
+      {level, "GetSurface", {IntRef(s), IntRef(i)}, DISP_E_UNKNOWNNAME, nullptr},
+      {level, "getsector", {Int(1)}, DISP_E_EXCEPTION, "No such sector"},
+      {level, "getsector", {Int(-1)}, DISP_E_EXCEPTION, "No such sector"},
+      {app, "GetSelectedSF", {Int(1), IntRef(s), IntRef(i)}, S_OK, nullptr},
+      {app, "GetSelectedSF", {Int(2), IntRef(s), IntRef(i)}, DISP_E_EXCEPTION, "No such selection"},
+      {app, "GetSelectedSF", {Int(0), Int(0), IntRef(i)}, DISP_E_TYPEMISMATCH, nullptr},
+      {app, "Version", {Int(1)}, DISP_E_BADPARAMCOUNT, nullptr},
+      {app, "Nothing", {}, DISP_E_UNKNOWNNAME, nullptr},
+      {app, "release", {}, S_OK, nullptr},
+      {app, "Version", {}, DISP_E_EXCEPTION, "Object was released"},
+  };
+  for (const Case& c : cases) {
+    EXCEPINFO excep{};
+    VARIANT result;
+    EXPECT_EQ(Call(c.target, c.member, kGet, c.args, &result, &excep), c.status) << c.member;
+    if (c.description != nullptr) {
+      ASSERT_NE(excep.bstrDescription, nullptr);
+      EXPECT_EQ(OleString(excep.bstrDescription), Ole(c.description));
+      EXPECT_EQ(excep.scode, E_FAIL);
+    }
+    SysFreeString(excep.bstrDescription);
+    VariantClear(&result);
+  }
+  EXPECT_EQ(s, 5) << "the selection wrote its sector";
+  VARIANT result;
+  EXPECT_EQ(InvokeId(app, 99, kGet, {}, &result), DISP_E_MEMBERNOTFOUND);
+  EXPECT_EQ(InvokeId(app, DISPID_VALUE, kGet, {}, &result), DISP_E_MEMBERNOTFOUND);
+  level->Release();
+  app->Release();
+
+  const std::vector<std::string> lines = LogLines();
+  auto has = [&lines](const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
+  EXPECT_TRUE(has("invoke app Version 3 () noresult => fail 0x8000FFFF"));
+  EXPECT_TRUE(has("invoke app UpdateMap 3 () result => fail 0x80020009"));
+  EXPECT_TRUE(has("invoke level Nsectors 3 () result => fail 0x00000001"));
+  EXPECT_TRUE(has("lookup level GetSurface unknown"));
+  EXPECT_TRUE(has("lookup app Nothing unknown"));
+  EXPECT_TRUE(has("invoke app GetSelectedSF 3 (I4:1, &I4:0, &I4:0) result => ok"));
+  EXPECT_TRUE(has("invoke app #99 3 () result => fail 0x80020003"));
+  EXPECT_TRUE(has("invoke app #0 3 () result => fail 0x80020003"));
+}
+
+TEST_F(EditorTest, ScribbleAndSelectionsWriteThroughReferences) {
+  IDispatch* app = Open("scribble\nsector\nsurface 0 0 1 4\nselect none\nselect 0 0\n");
+  IDispatch* level = Fetch(app, "Level");
+  std::int32_t s = 0, i = 0;
+  IDispatch* surface = Fetch(level, "GetSurface", {IntRef(s), IntRef(i)});
+  EXPECT_EQ(s, 999);
+  EXPECT_EQ(i, 999);
+  // Written before the indices are checked, the way a careless editor would.
+  EXPECT_EQ(Call(level, "GetSurface", kGet, {IntRef(s), IntRef(i)}, nullptr), DISP_E_EXCEPTION);
+  std::int32_t sector = 7, index = 8;
+  EXPECT_EQ(Call(app, "GetSelectedSF", DISPATCH_METHOD, {Int(0), IntRef(sector), IntRef(index)}),
+            S_OK);
+  EXPECT_EQ(sector, 7);
+  EXPECT_EQ(index, 8);
+  EXPECT_EQ(Call(app, "GetSelectedSF", DISPATCH_METHOD, {Int(1), IntRef(sector), IntRef(index)}),
+            S_OK);
+  EXPECT_EQ(sector, 0);
+  EXPECT_EQ(index, 0);
+  surface->Release();
+  level->Release();
+  app->Release();
+  const std::vector<std::string> lines = LogLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "invoke level GetSurface 3 (&I4:999, &I4:999) noresult => fail 0x80020009"),
+            lines.end());
+}
+
+TEST_F(EditorTest, DispatchValuesAreFreshObjectsWithoutMembers) {
+  IDispatch* app = Open("version DISPATCH\nmapmode BSTR:\"x\"\n");
+  IDispatch* first = Fetch(app, "Version");
+  IDispatch* second = Fetch(app, "Version");
+  EXPECT_NE(first, second);
+  EXPECT_EQ(Call(first, "Version", kGet), DISP_E_UNKNOWNNAME);
+  VARIANT arg;
+  arg.vt = VT_DISPATCH;
+  arg.pdispVal = first;
+  EXPECT_EQ(Call(app, "MapMode", DISPATCH_PROPERTYPUT, {arg}), DISP_E_TYPEMISMATCH);
+  first->Release();
+  app->Release();
+  second->Release();
+  const std::vector<std::string> lines = LogLines();
+  auto has = [&lines](const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
+  EXPECT_TRUE(has("invoke app Version 3 () result => DISPATCH:dummy1"));
+  EXPECT_TRUE(has("invoke app Version 3 () result => DISPATCH:dummy2"));
+  EXPECT_TRUE(has("lookup dummy1 Version unknown"));
+  EXPECT_TRUE(has("invoke app MapMode 4 (DISPATCH:dummy1) named=-3 noresult => fail 0x80020005"));
+  EXPECT_TRUE(has("held dummy2 1"));
+  EXPECT_TRUE(has("mapmode BSTR:\"x\""));
+}
+
+TEST_F(EditorTest, RefusedCreation) {
+  const struct {
+    const char* scenario;
+    HRESULT status;
+    const char* logged;
+  } cases[] = {
+      {"absent\n", REGDB_E_CLASSNOTREG, "create refused absent"},
+      {"sector\nsurface 0 0 1\n", E_FAIL,
+       "create refused t.level:2: expected: surface NX NY NZ FLAGS"},
+  };
+  for (const auto& c : cases) {
+    IDispatch* app = reinterpret_cast<IDispatch*>(1);
+    EXPECT_EQ(CreateApplicationFromText(c.scenario, "t.level", logPath_.c_str(), IID_IDispatch,
+                                        reinterpret_cast<void**>(&app)),
+              c.status);
+    EXPECT_EQ(app, nullptr);
+    EXPECT_EQ(LogLines(), std::vector<std::string>{c.logged});
+  }
+  void* p = nullptr;
+  EXPECT_EQ(CreateApplication("/nonexistent/x.level", nullptr, IID_IDispatch, &p), E_FAIL);
+}
+
+TEST_F(EditorTest, FactoryServesTheApplicationObject) {
+  IClassFactory* factory = NewAppFactory();
+  void* p = nullptr;
+  EXPECT_EQ(factory->CreateInstance(reinterpret_cast<IUnknown*>(factory), IID_IUnknown, &p),
+            CLASS_E_NOAGGREGATION);
+  EXPECT_EQ(CreateApplication(nullptr, nullptr, IID_IClassFactory, &p), E_NOINTERFACE);
+  EXPECT_EQ(p, nullptr);
+  factory->Release();
+  IDispatch* demo = nullptr;
+  ASSERT_EQ(CreateApplication(nullptr, logPath_.c_str(), IID_IDispatch,
+                              reinterpret_cast<void**>(&demo)),
+            S_OK);
+  UINT count = 1;
+  EXPECT_EQ(demo->GetTypeInfoCount(&count), S_OK);
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(Get(demo, "NMultiSelected"), "I4:4");
+  demo->Release();
+}
+
+}  // namespace
+}  // namespace jedsim
