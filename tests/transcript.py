@@ -40,6 +40,8 @@ Keys:
     stdin:        the bytes on standard input (text, see below); default nothing
     stdin-from:   `pipe` (default), `devnull` (standard input is /dev/null) or `closed`
                   (the program starts with file descriptor 0 closed)
+    stdout-to:    `pipe` (default) or `broken-pipe`: a pipe whose reader has gone, so that every
+                  write fails (nothing is then compared but the status and the log)
     env:          NAME=VALUE ... added to the environment (repeatable)
     args:         command-line arguments, split like a shell line
     stdout:       the exact bytes expected on standard output (text)
@@ -98,7 +100,7 @@ import tempfile
 import time
 
 DEMO = object()
-KEYS = {"scenario", "scenario+", "stdin", "stdin-from", "env", "args", "stdout", "status",
+KEYS = {"scenario", "scenario+", "stdin", "stdin-from", "stdout-to", "env", "args", "stdout", "status",
         "log", "log-seq", "log-not", "state"}
 LOG_WAIT_SECONDS = 5.0
 
@@ -433,6 +435,9 @@ def compile_case(case):
         case.stdin_from = v.get("stdin-from", ("inline", "pipe"))[1]
         if case.stdin_from not in ("pipe", "devnull", "closed"):
             raise CaseError("stdin-from is pipe, devnull or closed")
+        case.stdout_to = v.get("stdout-to", ("inline", "pipe"))[1]
+        if case.stdout_to not in ("pipe", "broken-pipe"):
+            raise CaseError("stdout-to is pipe or broken-pipe")
         case.args = shlex.split(v["args"][1] if v["args"][0] == "inline"
                                 else " ".join(v["args"][1])) if "args" in v else []
         case.stdout = text_value(v["stdout"], True) if "stdout" in v else None
@@ -601,6 +606,10 @@ class Runner:
             env = self.environment(case, level, log_path)
             cmd = self.wrapper + [self.gradix] + case.args
             kwargs = dict(stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+            if case.stdout_to == "broken-pipe":
+                reader, writer = os.pipe()
+                os.close(reader)
+                kwargs["stdout"] = writer
             if case.stdin_from == "pipe":
                 proc = subprocess.run(cmd, input=case.stdin, **kwargs)
             elif case.stdin_from == "devnull":
@@ -608,6 +617,9 @@ class Runner:
             else:
                 proc = subprocess.run(cmd, stdin=subprocess.DEVNULL,
                                       preexec_fn=lambda: os.close(0), **kwargs)
+            if case.stdout_to == "broken-pipe":
+                os.close(writer)
+                proc.stdout = b""
             if self.wrapper and wants_log(case):
                 wait_for_log(log_path)
             text = read_log(log_path)
@@ -622,7 +634,7 @@ class Runner:
             problems.append("standard output differs:")
             problems += ["  " + d for d in stdout_diff(case.stdout, proc.stdout)]
         if wants_log(case):
-            if text is None:
+            if text is None and (case.log or case.log_seq or case.state):
                 problems.append("no log was written")
             else:
                 problems += check_log(case, log)
