@@ -117,7 +117,13 @@ Object* Object::Get(const std::shared_ptr<World>& world, Kind kind, std::int64_t
     (*slot)->AddRef();
     return *slot;
   }
-  Object* o = new Object(world, kind, sector, surface);
+  Object* o;
+  try {
+    o = new Object(world, kind, sector, surface);
+  } catch (...) {
+    if (slot != nullptr) Forget(w, kind, sector, surface);  // no empty entry left behind
+    throw;
+  }
   if (slot != nullptr) *slot = o;
   return o;
 }
@@ -178,18 +184,22 @@ ULONG STDMETHODCALLTYPE Object::Release() {
   return left;
 }
 
-void Object::Forget() {
-  World& w = *world_;
-  switch (kind_) {
+void Object::Forget(World& w, Kind kind, std::int64_t sector, std::int64_t surface) {
+  switch (kind) {
     case Kind::App: w.app = nullptr; break;
     case Kind::Level: w.level = nullptr; break;
-    case Kind::Sector: w.sectors.erase(sector_); break;
+    case Kind::Sector: w.sectors.erase(sector); break;
     case Kind::Surface:
-      w.surfaces.erase(static_cast<std::uint64_t>(sector_) << 32 |
-                       static_cast<std::uint32_t>(surface_));
+      w.surfaces.erase(static_cast<std::uint64_t>(sector) << 32 |
+                       static_cast<std::uint32_t>(surface));
       break;
-    case Kind::Dummy: w.dummies.erase(static_cast<std::uint64_t>(sector_)); break;
+    case Kind::Dummy: w.dummies.erase(static_cast<std::uint64_t>(sector)); break;
   }
+}
+
+void Object::Forget() {
+  World& w = *world_;
+  Forget(w, kind_, sector_, surface_);
   if (!w.log) return;
   w.log->Line("free " + Name());
   if (kind_ == Kind::App) LogEnd();

@@ -75,6 +75,7 @@ class Object final : public IDispatch {
  private:
   Object(std::shared_ptr<World> world, Kind kind, std::int64_t sector, std::int64_t surface);
   ~Object();
+  static void Forget(World& w, Kind kind, std::int64_t sector, std::int64_t surface);
   void Forget();    // leaves the table and logs `free`
   void LogEnd();    // `end` and the state lines, when the application object goes
 
