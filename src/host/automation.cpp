@@ -88,9 +88,10 @@ struct ExceptionInfo {
   EXCEPINFO info;
   ExceptionInfo() noexcept { std::memset(&info, 0, sizeof info); }
   ~ExceptionInfo() {
-    SysFreeString(info.bstrSource);
-    SysFreeString(info.bstrDescription);
-    SysFreeString(info.bstrHelpFile);
+    // Most calls leave all three empty: no call into the platform then.
+    if (info.bstrSource != nullptr) SysFreeString(info.bstrSource);
+    if (info.bstrDescription != nullptr) SysFreeString(info.bstrDescription);
+    if (info.bstrHelpFile != nullptr) SysFreeString(info.bstrHelpFile);
   }
   ExceptionInfo(const ExceptionInfo&) = delete;
   ExceptionInfo& operator=(const ExceptionInfo&) = delete;
