@@ -110,6 +110,8 @@ TEST_F(ClassRegistry, RegisteringAgainReplacesTheEntry) {
   EXPECT_TRUE(clsid == kOtherClass);
   EXPECT_EQ(PortableRegisterClass(nullptr, kClass, &factory), E_INVALIDARG);
   EXPECT_EQ(PortableRegisterClass(u"X", kClass, nullptr), E_INVALIDARG);
+  EXPECT_EQ(PortableUnregisterClass(kOtherClass), S_OK);  // before `second` goes
+  EXPECT_EQ(second.references, 1u);
 }
 
 TEST(Guids, KnownInterfaceIds) {

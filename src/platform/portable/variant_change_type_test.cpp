@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/portable/fake_dispatch.h"
@@ -27,8 +28,20 @@ VARIANT Cy(LONGLONG x) { VARIANT v = Make(VT_CY); v.cyVal.int64 = x; return v; }
 VARIANT Bool(bool x) { VARIANT v = Make(VT_BOOL); v.boolVal = x ? VARIANT_TRUE : VARIANT_FALSE; return v; }
 VARIANT Ui1(BYTE x) { VARIANT v = Make(VT_UI1); v.bVal = x; return v; }
 VARIANT Error() { VARIANT v = Make(VT_ERROR); v.scode = E_FAIL; return v; }
-// Texts are kept alive for the whole test program; the table only borrows them.
-VARIANT Text(const char16_t* s) { VARIANT v = Make(VT_BSTR); v.bstrVal = SysAllocString(s); return v; }
+// The tables only borrow their texts; they are freed when the test program ends.
+struct Texts {
+  ~Texts() {
+    for (BSTR text : all) SysFreeString(text);
+  }
+  std::vector<BSTR> all;
+};
+VARIANT Text(const char16_t* s) {
+  static Texts texts;
+  VARIANT v = Make(VT_BSTR);
+  v.bstrVal = SysAllocString(s);
+  texts.all.push_back(v.bstrVal);
+  return v;
+}
 
 // The result as a number, or as text for VT_BSTR.
 struct Outcome {
@@ -183,7 +196,8 @@ TEST(VariantChangeTypeEx, ByReferenceSourcesConvertTheirValue) {
 }
 
 TEST(VariantChangeTypeEx, LeavesTheDestinationOnFailureAndWorksInPlace) {
-  VARIANT v = Text(u"2.5");
+  VARIANT v = Make(VT_BSTR);
+  v.bstrVal = SysAllocString(u"2.5");  // its own: the conversion frees it
   EXPECT_EQ(VariantChangeTypeEx(&v, &v, LOCALE_USER_DEFAULT, 0, VT_R8), S_OK);
   EXPECT_EQ(v.vt, VT_R8);
   EXPECT_EQ(v.dblVal, 2.5);
