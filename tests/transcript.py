@@ -82,10 +82,35 @@ Text characters stand for their UTF-8 bytes, \xNN for the one byte NN.
 Log patterns (log, log-seq, log-not, state): one log line each, compared exactly, except that `*`
 matches any run of characters (`\*` is a star). They are not decoded otherwise.
 
-Tables. The keys of a table are a template: `{COLUMN}` in any value, and in the table's NAME, is
-replaced by that row's cell before anything else happens. Each row is one case named by NAME.
+Tables. The keys of a table are a template: `{COLUMN}` in any value, the defaults included, and
+in the table's NAME, is replaced by that row's cell before anything else happens. Each row is one case named by NAME.
 Cells are trimmed; write \x20 (stdin, stdout) for a blank at either end and `\|` for a bar.
-Rows whose first cell starts with `#` are comments.
+Rows whose first cell starts with `#` are comments. (A cell `#` that fills a scenario line makes
+it a comment, which leaves the line out.)
+
+Example:
+
+    scenario:
+        sector
+        surface 0 0 1 {flags}
+
+    table flags {flags} become {after}
+    stdin: \r\n\r\n\r\n\r\n
+    stdout:
+        {banner}
+        {options}
+        {prompts}
+        {header WORKING}
+        .
+        {report 1 {added} 0}
+    status: 0
+    state:
+        mapmode I4:0
+        surface 0 0 flags {after}
+    rows:
+        flags | after | added
+        I4:4  | I4:5  | 1
+        I4:5  | I4:5  | 0
 """
 
 import argparse
@@ -422,7 +447,12 @@ def read_cases(path):
             case.name = substitute(("inline", section.title), names, cells)[1]
             case.where = where
             for key, value, n in section.keys:
-                apply_key(case, key, substitute(value, names, cells), "%s:%d" % (base, n))
+                apply_key(case, key, value, "%s:%d" % (base, n))
+            # the row's cells fill the defaults too
+            if case.scenario is not DEMO:
+                case.scenario = substitute(("block", case.scenario), names, cells)[1]
+            case.env = {k: substitute(("inline", v), names, cells)[1] for k, v in case.env.items()}
+            case.values = {k: substitute(v, names, cells) for k, v in case.values.items()}
             compile_case(case)
             cases.append(case)
     return cases
