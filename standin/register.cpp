@@ -5,12 +5,22 @@
 
 namespace {
 
-const bool gRegistered = [] {
-  IClassFactory* factory = jedsim::NewAppFactory();
-  const jedsim::OleString progId = jedsim::Ole(jedsim::kProgId);
-  const HRESULT hr = PortableRegisterClass(progId.c_str(), jedsim::kAppClsid, factory);
-  factory->Release();  // the registry holds its own reference
-  return SUCCEEDED(hr);
-}();
+// Registers the class when the program starts and removes it when the program ends, so that the
+// registry gives its reference on the factory back. The registry's table is made during the
+// registration, so it is destroyed after this object.
+struct Registration {
+  Registration() {
+    IClassFactory* factory = jedsim::NewAppFactory();
+    const jedsim::OleString progId = jedsim::Ole(jedsim::kProgId);
+    registered = SUCCEEDED(PortableRegisterClass(progId.c_str(), jedsim::kAppClsid, factory));
+    factory->Release();  // the registry holds its own reference
+  }
+  ~Registration() {
+    if (registered) PortableUnregisterClass(jedsim::kAppClsid);
+  }
+  bool registered = false;
+};
+
+const Registration gRegistration;
 
 }  // namespace
