@@ -279,9 +279,10 @@ HRESULT STDMETHODCALLTYPE Object::GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames
         while (name[length] != 0) ++length;
         AppendUtf8(line, name, length);
       }
-      if (member == nullptr) line += " unknown";
+      if (member == nullptr || cNames != 1) line += " unknown";
       w.log->Line(line);
     }
+    // The editor's members take no named arguments, so a lookup of argument names fails.
     return member != nullptr && cNames == 1 ? S_OK : DISP_E_UNKNOWNNAME;
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
