@@ -1,0 +1,92 @@
+#!/usr/bin/env python3
+"""A fault at every editor call: a reference level is run once to count the Invokes the editor
+receives, then once for every N of them with the N-th Invoke failing, as a failure status and as
+an editor exception. Every such run must end with the "Unexpected Error." block and status 1,
+the failing Invoke must be the last call the editor sees, and when the editor's application
+object is freed no object of it may still be held.
+
+    fault_injection_test.py --gradix PATH [--wrapper COMMAND] [--winepath]
+"""
+
+import concurrent.futures
+import os
+import sys
+import unittest
+
+import harness
+
+# Two sectors of floors and walls, with and without the floor flag, so that with removal on the
+# run reads and writes flags both ways and calls every member the program uses.
+REFERENCE_LEVEL = """\
+mapmode I4:3
+sector
+surface 0 0 1 4          # a floor without the flag: gains it
+surface 1 0 0 5          # a wall with the flag: loses it
+surface 0 0.5 0.866 6    # a ramp of 30 degrees: gains it
+sector
+surface 0 0 1 5          # a floor with the flag: kept
+surface 0 1 0 0          # a wall without the flag: kept
+"""
+# Default angle, all surfaces, removal on, Enter at the end (or in the error exit).
+ANSWERS = b"\r\nA\r\nY\r\n\r\n"
+
+FAULTS = [
+    ("status", "status 0x80004005", "fail 0x80004005"),
+    ("exception", "exception Fault injected at this call.", "fail 0x80020009"),
+]
+
+# Lines the editor writes on its own after the program's last call.
+AFTER_LAST_CALL = ("free ", "end", "held ", "mapmode ", "surface ")
+
+
+class FaultAtEveryCall(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.reference = harness.run(REFERENCE_LEVEL, ANSWERS)
+        cls.count = len(cls.reference.invokes())
+        runs = [(n, name, how, outcome) for n in range(1, cls.count + 1)
+                for name, how, outcome in FAULTS]
+        workers = max(2, min(16, os.cpu_count() or 2))
+        with concurrent.futures.ThreadPoolExecutor(workers) as pool:
+            results = pool.map(
+                lambda r: harness.run(REFERENCE_LEVEL + "failat %d %s\n" % (r[0], r[2]), ANSWERS),
+                runs)
+            cls.runs = list(zip(runs, results))
+
+    def test_the_reference_run_is_complete(self):
+        ref = self.reference
+        self.assertEqual(ref.status, 0, ref.describe())
+        self.assertIn(b"Surfaces Processed: 5.\r\n", ref.stdout)
+        self.assertIn(b"Floor Flag Added to 2 Surface(s).\r\n", ref.stdout)
+        self.assertIn(b"Floor Flag Removed from 1 Surface(s).\r\n", ref.stdout)
+        self.assertEqual(ref.held(), [], ref.describe())
+        self.assertIn("mapmode I4:3", ref.state())
+        # Every member the program uses is called, so that every kind of call gets its fault.
+        members = {line.split()[2] for line in ref.invokes()}
+        self.assertTrue({"Version", "Level", "MapMode", "UpdateMap", "Nsectors", "getsector",
+                         "nsurfaces", "GetSurface", "NormalX", "NormalY", "NormalZ", "SurfFlags",
+                         "release"} <= members, members)
+
+    def test_every_call_can_fail(self):
+        survived = 0
+        for (n, name, _, outcome), result in self.runs:
+            with self.subTest(call=n, fault=name, invoke=self.reference.invokes()[n - 1]):
+                self.assertEqual(result.status, 1, result.describe())
+                self.assertTrue(result.stdout.endswith(harness.ERROR_BLOCK), result.describe())
+                self.assertEqual(result.stdout.count(b"Error:"), 1, result.describe())
+                invokes = result.invokes()
+                self.assertEqual(len(invokes), n, result.describe())
+                self.assertTrue(invokes[-1].endswith("=> " + outcome), invokes[-1])
+                # Nothing reaches the editor after the failed call: no lookup, no invoke.
+                after = result.log[result.log.index(invokes[-1]) + 1:]
+                self.assertEqual([l for l in after if not l.startswith(AFTER_LAST_CALL)], [],
+                                 result.describe())
+                self.assertIsNotNone(result.state(), "no end line: " + result.describe())
+                self.assertEqual(result.held(), [], result.describe())
+                survived += 1
+        print("\nfaults survived: %d of %d (%d calls, %d kinds of fault)" %
+              (survived, len(self.runs), self.count, len(FAULTS)), file=sys.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=harness.parse_arguments(), verbosity=2)

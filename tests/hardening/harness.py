@@ -1,0 +1,215 @@
+"""Runs gradix as a child process for the hardening tests: a jedsim scenario in a scratch file,
+a fresh log, any standard input and output, and the child's own resource use.
+
+Each test script takes `--gradix PATH` and, for the Windows build, `--wrapper COMMAND` (the
+program is run under it, e.g. Wine) and `--winepath` (paths handed to it are converted with
+`winepath -w`); the remaining arguments go to unittest.
+"""
+
+import argparse
+import os
+import shlex
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+# A run that has not ended by then has hung; no run of these tests comes near it.
+HANG_GUARD_SECONDS = 120
+# With a wrapper, an out-of-process editor may finish its log after the program has ended.
+LOG_WAIT_SECONDS = 10
+GNU_TIME = "/usr/bin/time"
+
+ERROR_BLOCK = b"\r\nError:\r\nUnexpected Error.\r\nPress Enter to exit\r\n"
+
+OPTIONS = argparse.Namespace(gradix=None, wrapper=[], winepath=False)
+
+
+def parse_arguments():
+    parser = argparse.ArgumentParser(add_help=False)
+    parser.add_argument("--gradix", required=True)
+    parser.add_argument("--wrapper", default="")
+    parser.add_argument("--winepath", action="store_true")
+    opts, rest = parser.parse_known_args()
+    OPTIONS.gradix = opts.gradix
+    OPTIONS.wrapper = shlex.split(opts.wrapper)
+    OPTIONS.winepath = opts.winepath
+    return [sys.argv[0]] + rest
+
+
+def native():
+    return not OPTIONS.wrapper
+
+
+def program_path(path):
+    if not OPTIONS.winepath:
+        return path
+    out = subprocess.run(["winepath", "-w", path], stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL, check=True)
+    return out.stdout.decode().strip()
+
+
+class Result:
+    """What one run left: its status (negative: the signal that ended it), standard output and
+    error, the editor's log as lines, and the child's peak resident memory in bytes."""
+
+    def __init__(self, status, stdout, stderr, log, peak_rss):
+        self.status = status
+        self.stdout = stdout
+        self.stderr = stderr
+        self.log = log
+        self.peak_rss = peak_rss
+
+    def invokes(self):
+        return [line for line in self.log if line.startswith("invoke ")]
+
+    def state(self):
+        """The lines after the log's `end`, or None when there is no `end`."""
+        if "end" not in self.log:
+            return None
+        return self.log[len(self.log) - self.log[::-1].index("end"):]
+
+    def held(self):
+        return [line for line in (self.state() or []) if line.startswith("held ")]
+
+    def describe(self):
+        tail = self.stdout[-300:]
+        return "status %s, stdout ...%r, stderr %r, log tail %r" % (
+            self.status, tail, self.stderr[-300:], self.log[-6:])
+
+
+def environment(level, log, extra):
+    env = {k: v for k, v in os.environ.items()
+           if not (k in ("LANG", "LANGUAGE") or k.startswith("LC_") or k.startswith("JEDSIM_"))}
+    if level is not None:
+        env["JEDSIM_LEVEL"] = program_path(level)
+    env["JEDSIM_LOG"] = program_path(log)
+    env.update(extra or {})
+    return env
+
+
+def read_log(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+    except FileNotFoundError:
+        return None
+
+
+def wait_for_log(path):
+    deadline = time.monotonic() + LOG_WAIT_SECONDS
+    last = None
+    while time.monotonic() < deadline:
+        text = read_log(path)
+        if text is not None and ("\nend\n" in text or "create refused" in text):
+            if text == last:
+                return
+            last = text
+        time.sleep(0.1)
+
+
+def _pump_in(pipe, data):
+    try:
+        pipe.write(data)
+    except BrokenPipeError:
+        pass  # the program stopped reading: what it did not read is not its answer
+    finally:
+        try:
+            pipe.close()
+        except BrokenPipeError:
+            pass
+
+
+def _pump_out(pipe, chunks):
+    while True:
+        block = pipe.read(65536)
+        if not block:
+            return
+        chunks.append(block)
+
+
+def run(scenario, stdin=b"", stdin_from="pipe", stdout_to="pipe", env=None, measure=False):
+    """Runs the program once. `scenario` is the scenario's text (None: the demo level).
+    stdin_from: "pipe" (carries `stdin`, then closed), "closed" (descriptor 0 closed) or
+    "directory" (a descriptor open on a directory, on which every read fails).
+    stdout_to: "pipe", "full" (/dev/full) or "broken-pipe" (a pipe whose reader has gone).
+    `env` is added to the environment. With `measure`, the program is started by GNU time,
+    which reports its peak resident memory: a child of Python would count the memory of the
+    Python process it was forked from."""
+    with tempfile.TemporaryDirectory(prefix="gradix-hardening-") as tmp:
+        level = None
+        if scenario is not None:
+            level = os.path.join(tmp, "level.txt")
+            with open(level, "w", encoding="utf-8") as f:
+                f.write(scenario)
+        log_path = os.path.join(tmp, "jedsim.log")
+        cmd = OPTIONS.wrapper + [OPTIONS.gradix]
+        rss_path = os.path.join(tmp, "peak-rss")
+        if measure:
+            cmd = [GNU_TIME, "-f", "%M", "-o", rss_path] + cmd
+        closers = []
+        kwargs = dict(env=environment(level, log_path, env), stderr=subprocess.PIPE)
+
+        if stdin_from == "pipe":
+            kwargs["stdin"] = subprocess.PIPE
+        elif stdin_from == "closed":
+            kwargs["stdin"] = subprocess.DEVNULL
+            kwargs["preexec_fn"] = lambda: os.close(0)
+        elif stdin_from == "directory":
+            fd = os.open("/", os.O_RDONLY | os.O_DIRECTORY)
+            closers.append(fd)
+            kwargs["stdin"] = fd
+        else:
+            raise ValueError(stdin_from)
+
+        if stdout_to == "pipe":
+            kwargs["stdout"] = subprocess.PIPE
+        elif stdout_to == "full":
+            fd = os.open("/dev/full", os.O_WRONLY)
+            closers.append(fd)
+            kwargs["stdout"] = fd
+        elif stdout_to == "broken-pipe":
+            reader, writer = os.pipe()
+            os.close(reader)
+            closers.append(writer)
+            kwargs["stdout"] = writer
+        else:
+            raise ValueError(stdout_to)
+
+        proc = subprocess.Popen(cmd, **kwargs)
+        for fd in closers:
+            os.close(fd)
+        out, err = [], []
+        pumps = [threading.Thread(target=_pump_out, args=(proc.stderr, err))]
+        if proc.stdout is not None:
+            pumps.append(threading.Thread(target=_pump_out, args=(proc.stdout, out)))
+        if proc.stdin is not None:
+            pumps.append(threading.Thread(target=_pump_in, args=(proc.stdin, stdin)))
+        for pump in pumps:
+            pump.daemon = True
+            pump.start()
+
+        try:
+            status = proc.wait(HANG_GUARD_SECONDS)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+            raise AssertionError("gradix did not end within %d s: it hangs" % HANG_GUARD_SECONDS)
+        for pump in pumps:
+            pump.join()
+        for pipe in (proc.stdout, proc.stderr):
+            if pipe is not None:
+                pipe.close()
+        if OPTIONS.wrapper:
+            wait_for_log(log_path)
+        text = read_log(log_path)
+        peak_rss = None
+        if measure:
+            with open(rss_path) as f:
+                # GNU time reports a child that a signal ended on a line of its own first.
+                peak_rss = int(f.read().split()[-1]) * 1024
+    log = text.split("\n") if text else []
+    if log and log[-1] == "":
+        log.pop()
+    return Result(status, b"".join(out), b"".join(err), log, peak_rss)

@@ -1,0 +1,122 @@
+#!/usr/bin/env python3
+"""Gradix in a real terminal: started in tmux, answered by typing (send-keys), read off the
+screen (capture-pane). The banner, the prompts with the typed answers, the dots and the report
+must show, the program must end with status 0, and the editor's log must show the flags changed.
+
+    terminal_test.py --gradix PATH
+"""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+import harness
+
+LEVEL = """\
+sector
+surface 0 0 1 4          # a floor without the flag: gains it
+surface 1 0 0 5          # a wall with the flag: loses it (removal on)
+sector
+surface 0 0.6 0.8 2      # 36.87 degrees, above an angle of 30: keeps its flags
+surface 0 0 1 7          # a floor with the flag: kept
+"""
+# What waiting for the screen may take at most before the test calls it a hang.
+SCREEN_GUARD_SECONDS = 60
+
+
+class Terminal:
+    def __init__(self, tmp):
+        self.socket = os.path.join(tmp, "tmux.sock")
+
+    def tmux(self, *args):
+        out = subprocess.run(["tmux", "-S", self.socket, "-f", "/dev/null"] + list(args),
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=True)
+        return out.stdout.decode("utf-8", "replace")
+
+    def screen(self):
+        # The whole pane with its history, joined lines as the program wrote them.
+        return self.tmux("capture-pane", "-p", "-J", "-S", "-", "-t", "gradix")
+
+    def pane(self, field):
+        return self.tmux("display-message", "-p", "-t", "gradix", "#{%s}" % field).strip()
+
+    def wait_for(self, condition, what):
+        deadline = time.monotonic() + SCREEN_GUARD_SECONDS
+        while time.monotonic() < deadline:
+            if condition():
+                return
+            time.sleep(0.05)
+        raise AssertionError("waited in vain for %s; the screen:\n%s" % (what, self.screen()))
+
+    def wait_for_text(self, text):
+        self.wait_for(lambda: self.screen().rstrip().endswith(text), repr(text))
+
+    def type(self, keys):
+        if keys:
+            self.tmux("send-keys", "-t", "gradix", "-l", keys)
+        self.tmux("send-keys", "-t", "gradix", "Enter")
+
+
+@unittest.skipUnless(shutil.which("tmux"), "tmux is not installed")
+class RealTerminal(unittest.TestCase):
+    def test_a_run_typed_in_a_terminal(self):
+        with tempfile.TemporaryDirectory(prefix="gradix-terminal-") as tmp:
+            level = os.path.join(tmp, "level.txt")
+            log_path = os.path.join(tmp, "jedsim.log")
+            with open(level, "w") as f:
+                f.write(LEVEL)
+            term = Terminal(tmp)
+            env = ["-e", "JEDSIM_LEVEL=" + level, "-e", "JEDSIM_LOG=" + log_path]
+            term.tmux("new-session", "-d", "-s", "gradix", "-x", "100", "-y", "50", *env,
+                      harness.OPTIONS.gradix)
+            try:
+                term.tmux("set-option", "-t", "gradix", "remain-on-exit", "on")
+                term.wait_for_text("Angle:")
+                term.type("30")
+                term.wait_for_text("Process All/Selected (A/S):")
+                term.type("A")
+                term.wait_for_text("Remove Floor Flag (Y/N):")
+                term.type("Y")
+                term.wait_for_text("Press Enter to Exit.")
+                term.type("")
+                term.wait_for(lambda: term.pane("pane_dead") == "1", "the program to end")
+                status = term.pane("pane_dead_status")
+                screen = term.screen()
+            finally:
+                subprocess.run(["tmux", "-S", term.socket, "kill-server"],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            with open(log_path) as f:
+                log = f.read().split("\n")
+
+        lines = [line.rstrip() for line in screen.split("\n")]
+        for expected in ["##(ABOUT)######################################",
+                         "# This plugin will run trough all surfaces in #",
+                         "##(OPTIONS)####################################",
+                         "Angle: 30",
+                         "Process All/Selected (A/S): A",
+                         "Remove Floor Flag (Y/N): Y",
+                         "##(WORKING)####################################",
+                         "....",
+                         "##(REPORT)#####################################",
+                         "Surfaces Processed: 4.",
+                         "Floor Flag Added to 1 Surface(s).",
+                         "Floor Flag Removed from 1 Surface(s).",
+                         "Press Enter to Exit."]:
+            self.assertIn(expected, lines, screen)
+        self.assertLess(lines.index("##(ABOUT)######################################"),
+                        lines.index("Angle: 30"))
+        self.assertLess(lines.index("...."), lines.index("Surfaces Processed: 4."))
+        self.assertEqual(status, "0", screen)
+        self.assertIn("invoke surface0.0 SurfFlags 4 (I4:5) named=-3 noresult => ok", log)
+        self.assertIn("invoke surface0.1 SurfFlags 4 (I4:4) named=-3 noresult => ok", log)
+        state = log[log.index("end") + 1:]
+        self.assertEqual([l for l in state if l.startswith(("surface ", "held "))],
+                         ["surface 0 0 flags I4:5", "surface 0 1 flags I4:4",
+                          "surface 1 0 flags I4:2", "surface 1 1 flags I4:7"])
+
+
+if __name__ == "__main__":
+    unittest.main(argv=harness.parse_arguments(), verbosity=2)
