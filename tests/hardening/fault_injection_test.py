@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """A fault at every editor call: a reference level is run once to count the Invokes the editor
-receives, then once for every N of them with the N-th Invoke failing, as a failure status and as
-an editor exception. Every such run must end with the "Unexpected Error." block and status 1,
-the failing Invoke must be the last call the editor sees, and when the editor's application
-object is freed no object of it may still be held.
+receives, then once for every N of them with the N-th Invoke failing: with a failure status, with
+an editor exception, and with a success code other than S_OK. Every such run must end with the
+"Unexpected Error." block and status 1, the failing Invoke must be the last call the editor
+sees, and when the editor's application object is freed no object of it may still be held.
 
     fault_injection_test.py --gradix PATH [--wrapper COMMAND] [--winepath]
 """
@@ -33,6 +33,8 @@ ANSWERS = b"\r\nA\r\nY\r\n\r\n"
 FAULTS = [
     ("status", "status 0x80004005", "fail 0x80004005"),
     ("exception", "exception Fault injected at this call.", "fail 0x80020009"),
+    # A success code other than S_OK is no success for a late-bound call.
+    ("success code", "status 0x00000001", "fail 0x00000001"),
 ]
 
 # Lines the editor writes on its own after the program's last call.
