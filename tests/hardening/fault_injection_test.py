@@ -49,11 +49,18 @@ class FaultAtEveryCall(unittest.TestCase):
         runs = [(n, name, how, outcome) for n in range(1, cls.count + 1)
                 for name, how, outcome in FAULTS]
         workers = max(2, min(16, os.cpu_count() or 2))
+        # Every name the program looks up; the editor matches names in any letter case.
+        cls.names = sorted({line.split()[2].lower() for line in cls.reference.log
+                            if line.startswith("lookup ")})
         with concurrent.futures.ThreadPoolExecutor(workers) as pool:
             results = pool.map(
                 lambda r: harness.run(REFERENCE_LEVEL + "failat %d %s\n" % (r[0], r[2]), ANSWERS),
                 runs)
             cls.runs = list(zip(runs, results))
+            unknown = pool.map(
+                lambda name: harness.run(REFERENCE_LEVEL + "fail * %s unknown\n" % name, ANSWERS),
+                cls.names)
+            cls.unknown = list(zip(cls.names, unknown))
 
     def test_the_reference_run_is_complete(self):
         ref = self.reference
@@ -88,6 +95,18 @@ class FaultAtEveryCall(unittest.TestCase):
                 survived += 1
         print("\nfaults survived: %d of %d (%d calls, %d kinds of fault)" %
               (survived, len(self.runs), self.count, len(FAULTS)), file=sys.stderr)
+
+    def test_every_name_can_be_unknown(self):
+        # The editor answers DISP_E_UNKNOWNNAME for the name (any object): the run ends at its
+        # first lookup, which is the last thing the editor sees.
+        for name, result in self.unknown:
+            with self.subTest(name=name):
+                self.assertEqual(result.status, 1, result.describe())
+                self.assertTrue(result.stdout.endswith(harness.ERROR_BLOCK), result.describe())
+                calls = [l for l in result.log if l.startswith(("lookup ", "invoke "))]
+                self.assertTrue(calls[-1].startswith("lookup ") and
+                                calls[-1].lower().endswith(" %s unknown" % name), calls[-1:])
+                self.assertEqual(result.held(), [], result.describe())
 
 
 if __name__ == "__main__":
