@@ -83,7 +83,15 @@ long double FloorThreshold(std::int32_t angle) {
 
 bool IsBelowThreshold(float up, std::int32_t angle) {
   if (std::isnan(up)) throw host::FloatingPointFailure(host::kInvalidFloatingPoint);
-  return FloorThreshold(angle) < static_cast<long double>(up);
+  // The cosine is the dearest step of judging a surface, and the angle stays the same through
+  // a run: it is worked out again only when the angle changes.
+  static std::int32_t knownAngle = 0;
+  static long double knownThreshold = FloorThreshold(0);
+  if (angle != knownAngle) {
+    knownThreshold = FloorThreshold(angle);
+    knownAngle = angle;
+  }
+  return knownThreshold < static_cast<long double>(up);
 }
 
 bool IsFloorSurface(host::Variant surface) {
