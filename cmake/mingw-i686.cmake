@@ -13,11 +13,18 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Tests built for Windows run under Wine, in a prefix of the build's own that scripts/wine-run
-# makes on first use (build-win32/wine/plain: nothing registered in it).
+# Tests built for Windows run under Wine, in a prefix of the build's own with nothing registered
+# in it (wine/plain; cmake/WineTesting.cmake makes it at build time). The emulator is one script
+# written here, since test discovery hands the emulator over as a single program.
 find_program(WINE_PROGRAM NAMES wine)
 if(WINE_PROGRAM)
   set(GRADIX_WINE_RUN ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run)
   cmake_path(NORMAL_PATH GRADIX_WINE_RUN)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${GRADIX_WINE_RUN} ${CMAKE_BINARY_DIR}/wine/plain)
+  set(GRADIX_WINE_PLAIN_PREFIX ${CMAKE_BINARY_DIR}/wine/plain)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/wine/run-plain.sh
+       CONTENT "#!/bin/sh\nexec '${GRADIX_WINE_RUN}' '${GRADIX_WINE_PLAIN_PREFIX}' \"$@\"\n")
+  file(CHMOD ${CMAKE_BINARY_DIR}/wine/run-plain.sh
+       PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
+                   WORLD_EXECUTE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine/run-plain.sh)
 endif()

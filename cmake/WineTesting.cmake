@@ -1,0 +1,138 @@
+# The Windows suite under Wine (label `wine`), for the cross build:
+#
+# - prefixes inside the build tree, made at build time (target wine_prefixes):
+#     wine/plain    nothing registered: the unit tests, and "JED.App" not registered at all
+#     wine/inproc   jedsim.dll registered with regsvr32
+#     wine/local1.. jedsim.exe registered with /RegServer (one client at a time in each, so the
+#                   case files are spread over GRADIX_WINE_LOCAL_PREFIXES of them)
+# - fixtures that register jedsim again before the suites that need it;
+# - every transcript case file run through `wine gradix.exe` twice, against jedsim.dll
+#   (wine.inproc.<group>) and against jedsim.exe (wine.local.<group>);
+# - the Windows-only cases of tests/wine/, and a check of what gradix.exe is made of.
+#
+# Expects GRADIX_TRANSCRIPT_RUNNER and GRADIX_TRANSCRIPT_CASES from tests/CMakeLists.txt.
+if(NOT CMAKE_CROSSCOMPILING OR NOT WINE_PROGRAM)
+  return()
+endif()
+if(NOT Python3_Interpreter_FOUND OR NOT TARGET gradix OR NOT TARGET jedsim_dll
+   OR NOT TARGET jedsim_exe)
+  message(WARNING "The Wine suite needs Python 3, gradix, jedsim.dll and jedsim.exe; not registered")
+  return()
+endif()
+
+set(GRADIX_WINE_ROOT ${CMAKE_BINARY_DIR}/wine)
+set(GRADIX_WINE_SCRIPTS ${PROJECT_SOURCE_DIR}/scripts)
+set(GRADIX_WINE_CASES ${PROJECT_SOURCE_DIR}/tests/wine)
+set(GRADIX_WINE_LOCAL_PREFIXES 3 CACHE STRING "Wine prefixes that share the jedsim.exe cases")
+
+set(local_prefixes)
+foreach(i RANGE 1 ${GRADIX_WINE_LOCAL_PREFIXES})
+  list(APPEND local_prefixes local${i})
+endforeach()
+
+# Made at build time: test discovery runs the unit tests under Wine before any fixture could.
+set(prefix_stamps)
+foreach(name plain inproc ${local_prefixes})
+  add_custom_command(
+    OUTPUT ${GRADIX_WINE_ROOT}/${name}/.made
+    COMMAND ${GRADIX_WINE_SCRIPTS}/wine-prefix ${GRADIX_WINE_ROOT}/${name}
+    COMMENT "Making the Wine prefix wine/${name}"
+    VERBATIM)
+  list(APPEND prefix_stamps ${GRADIX_WINE_ROOT}/${name}/.made)
+endforeach()
+add_custom_target(wine_prefixes ALL DEPENDS ${prefix_stamps})
+
+# The environment of every Wine test; `winepath` in the runner reads WINEPREFIX from it.
+function(gradix_wine_environment test prefix)
+  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
+    WINEPREFIX=${GRADIX_WINE_ROOT}/${prefix} WINEARCH=win32 WINEDEBUG=-all
+    "WINEDLLOVERRIDES=mscoree,mshtml=\;winemenubuilder.exe=d")
+endfunction()
+
+# Fixtures: jedsim registered, and only the one server meant.
+add_test(NAME wine.register.inproc
+  COMMAND ${GRADIX_WINE_SCRIPTS}/wine-register ${GRADIX_WINE_ROOT}/inproc dll
+          $<TARGET_FILE:jedsim_dll>)
+set_tests_properties(wine.register.inproc PROPERTIES FIXTURES_SETUP wine_inproc LABELS wine)
+foreach(prefix IN LISTS local_prefixes)
+  add_test(NAME wine.register.${prefix}
+    COMMAND ${GRADIX_WINE_SCRIPTS}/wine-register ${GRADIX_WINE_ROOT}/${prefix} exe
+            $<TARGET_FILE:jedsim_exe>)
+  set_tests_properties(wine.register.${prefix} PROPERTIES
+    FIXTURES_SETUP wine_${prefix} RESOURCE_LOCK wine_${prefix} LABELS wine)
+endforeach()
+
+# Properties that every Wine test in PREFIX needs.
+function(gradix_wine_test test prefix)
+  gradix_wine_environment(${test} ${prefix})
+  set_property(TEST ${test} APPEND PROPERTY LABELS wine)
+  if(NOT prefix STREQUAL "plain")
+    set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED wine_${prefix})
+  endif()
+  if(prefix MATCHES "^local")
+    # One client at a time: a client started while another's server is coming up can be handed
+    # that server, which serves the other client's level and log.
+    set_property(TEST ${test} APPEND PROPERTY RESOURCE_LOCK wine_${prefix})
+  endif()
+endfunction()
+
+# gradix_add_wine_transcripts(NAME PREFIX CASE-FILE)
+function(gradix_add_wine_transcripts name prefix cases)
+  get_filename_component(group ${cases} NAME_WE)
+  set(test wine.${name}.${group})
+  add_test(NAME ${test}
+    COMMAND ${Python3_EXECUTABLE} ${GRADIX_TRANSCRIPT_RUNNER}
+            --gradix $<TARGET_FILE:gradix>
+            --wrapper "${GRADIX_WINE_SCRIPTS}/wine-run ${GRADIX_WINE_ROOT}/${prefix}"
+            --winepath ${cases})
+  set_tests_properties(${test} PROPERTIES LABELS transcript)
+  gradix_wine_test(${test} ${prefix})
+  # Wine keeps the user locale in the prefix's registry and rewrites it from LC_ALL or LANG
+  # whenever a program starts, so cases that choose a locale must not share the prefix with
+  # any other program while they run.
+  file(READ ${cases} text)
+  if(text MATCHES "(LC_ALL|LC_NUMERIC|LANG)=")
+    set_tests_properties(${test} PROPERTIES RUN_SERIAL ON)
+  endif()
+endfunction()
+
+# In-process: the case files as they are.
+foreach(cases IN LISTS GRADIX_TRANSCRIPT_CASES)
+  gradix_add_wine_transcripts(inproc inproc ${cases})
+endforeach()
+
+# Out of process, through oleaut32's IDispatch marshalling. Wine's proxy always hands the server
+# a result VARIANT (Windows passes a null pVarResult on when the client gave none), so jedsim.exe
+# cannot tell a call without a result from one with: in these copies of the case files a logged
+# `noresult` also matches `result`. Everything else is compared as it stands.
+list(LENGTH local_prefixes local_count)
+set(i 0)
+foreach(cases IN LISTS GRADIX_TRANSCRIPT_CASES)
+  get_filename_component(file ${cases} NAME)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${cases})
+  file(READ ${cases} text)
+  string(REPLACE " noresult => " " *result => " text "${text}")
+  set(copy ${CMAKE_CURRENT_BINARY_DIR}/wine-local/${file})
+  file(WRITE ${copy}.new "${text}")
+  file(COPY_FILE ${copy}.new ${copy} ONLY_IF_DIFFERENT)
+  math(EXPR slot "${i} % ${local_count}")
+  list(GET local_prefixes ${slot} prefix)
+  gradix_add_wine_transcripts(local ${prefix} ${copy})
+  math(EXPR i "${i} + 1")
+endforeach()
+
+# Windows-only cases.
+gradix_add_wine_transcripts(unregistered plain ${GRADIX_WINE_CASES}/unregistered.cases)
+gradix_add_wine_transcripts(locale inproc ${GRADIX_WINE_CASES}/locale.cases)
+
+add_test(NAME wine.buffering
+  COMMAND ${Python3_EXECUTABLE} ${GRADIX_WINE_CASES}/buffering.py
+          --gradix $<TARGET_FILE:gradix>
+          --wrapper "${GRADIX_WINE_SCRIPTS}/wine-run ${GRADIX_WINE_ROOT}/inproc")
+gradix_wine_test(wine.buffering inproc)
+# A program that shows nothing on the console would keep the test waiting.
+set_tests_properties(wine.buffering PROPERTIES TIMEOUT 300)
+
+add_test(NAME wine.objects
+  COMMAND ${GRADIX_WINE_SCRIPTS}/wine-check-objects ${CMAKE_OBJDUMP} $<TARGET_FILE:gradix>)
+set_tests_properties(wine.objects PROPERTIES LABELS wine)
