@@ -9,11 +9,13 @@ must show, the program must end with status 0, and the editor's log must show th
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
 
-import harness
+sys.dont_write_bytecode = True  # nothing written beside the sources
+import harness  # noqa: E402
 
 LEVEL = """\
 sector
