@@ -48,11 +48,20 @@ int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
+  const auto* in = reinterpret_cast<const unsigned char*>(lpMultiByteStr);
+  // Member names are plain ASCII: a NUL-terminated one is copied in one pass, without measuring
+  // it first. The first byte that is not ASCII hands over to the decoder below.
+  std::size_t written = 0;
+  if (cbMultiByte == -1 && cchWideChar != 0) {
+    const auto room = static_cast<std::size_t>(cchWideChar);
+    for (; written < room && in[written] < 0x80; ++written) {
+      lpWideCharStr[written] = static_cast<WCHAR>(in[written]);
+      if (in[written] == 0) return static_cast<int>(written + 1);
+    }
+  }
   const std::size_t size = cbMultiByte == -1 ? std::strlen(lpMultiByteStr) + 1
                                              : static_cast<std::size_t>(cbMultiByte);
-  const auto* in = reinterpret_cast<const unsigned char*>(lpMultiByteStr);
-  std::size_t written = 0;
-  for (std::size_t pos = 0; pos < size;) {
+  for (std::size_t pos = written; pos < size;) {
     std::size_t used;
     const char32_t code = DecodeOne(in + pos, size - pos, used);
     pos += used;

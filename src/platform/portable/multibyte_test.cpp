@@ -23,6 +23,7 @@ TEST(MultiByteToWideChar, DecodesUtf8InBothCodePages) {
       {"JED.App", -1, std::u16string(u"JED.App\0", 8)},  // -1 counts the NUL
       {"JED.App", 3, u"JED"},
       {"\xC3\xA9t\xC3\xA9", -1, std::u16string(u"\u00e9t\u00e9\0", 4)},
+      {"ab\xC3\xA9", -1, std::u16string(u"ab\u00e9\0", 4)},  // ASCII, then a sequence
       {"\xE2\x82\xAC", 3, u"\u20ac"},
       {"\xF0\x9F\x98\x80", 4, u"\U0001F600"},  // a surrogate pair
       {"a\xFFz", 3, u"a\uFFFDz"},              // not UTF-8
