@@ -133,7 +133,8 @@ def run(scenario, stdin=b"", stdin_from="pipe", stdout_to="pipe", env=None, meas
     """Runs the program once. `scenario` is the scenario's text (None: the demo level).
     stdin_from: "pipe" (carries `stdin`, then closed), "closed" (descriptor 0 closed) or
     "directory" (a descriptor open on a directory, on which every read fails).
-    stdout_to: "pipe", "full" (/dev/full) or "broken-pipe" (a pipe whose reader has gone).
+    stdout_to: "pipe", "full" (/dev/full), "broken-pipe" (a pipe whose reader has gone) or
+    "closed" (descriptor 1 closed).
     `env` is added to the environment. With `measure`, the program is started by GNU time,
     which reports its peak resident memory: a child of Python would count the memory of the
     Python process it was forked from."""
@@ -149,13 +150,14 @@ def run(scenario, stdin=b"", stdin_from="pipe", stdout_to="pipe", env=None, meas
         if measure:
             cmd = [GNU_TIME, "-f", "%M", "-o", rss_path] + cmd
         closers = []
+        closed_in_child = []
         kwargs = dict(env=environment(level, log_path, env), stderr=subprocess.PIPE)
 
         if stdin_from == "pipe":
             kwargs["stdin"] = subprocess.PIPE
         elif stdin_from == "closed":
             kwargs["stdin"] = subprocess.DEVNULL
-            kwargs["preexec_fn"] = lambda: os.close(0)
+            closed_in_child.append(0)
         elif stdin_from == "directory":
             fd = os.open("/", os.O_RDONLY | os.O_DIRECTORY)
             closers.append(fd)
@@ -174,8 +176,13 @@ def run(scenario, stdin=b"", stdin_from="pipe", stdout_to="pipe", env=None, meas
             os.close(reader)
             closers.append(writer)
             kwargs["stdout"] = writer
+        elif stdout_to == "closed":
+            kwargs["stdout"] = subprocess.DEVNULL
+            closed_in_child.append(1)
         else:
             raise ValueError(stdout_to)
+        if closed_in_child:
+            kwargs["preexec_fn"] = lambda: [os.close(fd) for fd in closed_in_child]
 
         proc = subprocess.Popen(cmd, **kwargs)
         for fd in closers:

@@ -39,6 +39,7 @@ class FailingStreams(unittest.TestCase):
             ("output to a pipe whose reader has gone", "pipe", "broken-pipe"),
             ("input closed", "closed", "pipe"),
             ("input a directory: every read fails", "directory", "pipe"),
+            ("output closed", "pipe", "closed"),
             ("input closed and output to /dev/full", "closed", "full"),
         ]
         for name, stdin_from, stdout_to in cases:
