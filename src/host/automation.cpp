@@ -85,8 +85,8 @@ DISPID LookUp(IDispatch* dispatch, const char* name) {
 
 // The EXCEPINFO of one Invoke; its texts are freed however the call ends.
 struct ExceptionInfo {
-  EXCEPINFO info;
-  ExceptionInfo() noexcept { std::memset(&info, 0, sizeof info); }
+  EXCEPINFO info{};
+  ExceptionInfo() noexcept = default;
   ~ExceptionInfo() {
     // Most calls leave all three empty: no call into the platform then.
     if (info.bstrSource != nullptr) SysFreeString(info.bstrSource);

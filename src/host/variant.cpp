@@ -197,9 +197,24 @@ bool Either(const Operands& ops, Class c) noexcept {
   return ops.leftClass == c || ops.rightClass == c;
 }
 
+// The program's usual operands, two plain 32-bit integers, are answered before any
+// classifying: the result is the one the integer rows of the tables give.
+bool BothI4(const Variant& left, const Variant& right) noexcept {
+  return left.Type() == VT_I4 && right.Type() == VT_I4;
+}
+
+// 32-bit integer arithmetic; leaving the 32-bit range, the same sum in real arithmetic, which
+// is exact (it needs 33 bits).
+Variant IntegerSum(LONGLONG x, LONGLONG y, bool subtract) {
+  const LONGLONG exact = subtract ? x - y : x + y;
+  if (exact < -2147483648LL || exact > 2147483647LL) return Scalar(VT_R8, static_cast<double>(exact));
+  return Variant::FromInteger(static_cast<std::int32_t>(exact));
+}
+
 // Add and Subtract. The stronger class of the two decides: date, then currency, then real or
 // text, then integer or boolean.
 Variant Combine(const Variant& left, const Variant& right, bool subtract) {
+  if (BothI4(left, right)) return IntegerSum(left.Raw().lVal, right.Raw().lVal, subtract);
   const Operands ops = Classify(left, right);
   if (ops.null) return Null();
   const bool date = Either(ops, Class::Date);
@@ -221,18 +236,14 @@ Variant Combine(const Variant& left, const Variant& right, bool subtract) {
     }
     return Currency(amount);
   }
-  const LONGLONG x = IntegerOf(ops.left);
-  const LONGLONG y = IntegerOf(ops.right);
-  const LONGLONG exact = subtract ? x - y : x + y;
-  // Leaving the 32-bit range, the same sum in real arithmetic is exact: it needs 33 bits.
-  if (exact < -2147483648LL || exact > 2147483647LL) return Scalar(VT_R8, static_cast<double>(exact));
-  return Variant::FromInteger(static_cast<std::int32_t>(exact));
+  return IntegerSum(IntegerOf(ops.left), IntegerOf(ops.right), subtract);
 }
 
 template <class T>
 Ordering Order(T x, T y) noexcept {
   return x < y ? Ordering::Less : (y < x ? Ordering::Greater : Ordering::Equal);
 }
+
 
 }  // namespace
 
@@ -287,10 +298,7 @@ Variant Variant::Adopt(VARIANT& raw) noexcept {
   return v;
 }
 
-void Variant::Clear() noexcept {
-  if ((raw_.vt & VT_BYREF) == 0 && raw_.vt >= VT_BSTR) VariantClear(&raw_);
-  SetEmpty(raw_);
-}
+void Variant::Release() noexcept { VariantClear(&raw_); }
 
 void Variant::SetInteger(std::int32_t value) {
   Clear();
@@ -313,10 +321,17 @@ Variant Add(const Variant& left, const Variant& right) { return Combine(left, ri
 Variant Subtract(const Variant& left, const Variant& right) { return Combine(left, right, true); }
 
 Variant Remainder(const Variant& left, const Variant& right) {
-  const Operands ops = Classify(left, right);
-  if (ops.null) return Null();
-  const std::int32_t x = IntegerOf(ops.left);
-  const std::int32_t y = IntegerOf(ops.right);
+  std::int32_t x;
+  std::int32_t y;
+  if (BothI4(left, right)) {
+    x = left.Raw().lVal;
+    y = right.Raw().lVal;
+  } else {
+    const Operands ops = Classify(left, right);
+    if (ops.null) return Null();
+    x = IntegerOf(ops.left);
+    y = IntegerOf(ops.right);
+  }
   if (y == 0) Fail(kDivisionByZero);
   return Variant::FromInteger(y == -1 ? 0 : x % y);  // INT32_MIN % -1 would trap
 }
@@ -324,6 +339,7 @@ Variant Remainder(const Variant& left, const Variant& right) {
 // Both to the stronger class: currency, then real (real, text, date), then integer (integer,
 // boolean). Null equals null and is less than any other valid value.
 Ordering Compare(const Variant& left, const Variant& right) {
+  if (BothI4(left, right)) return Order(left.Raw().lVal, right.Raw().lVal);
   const Operands ops = Classify(left, right);
   if (ops.null) {
     if (ops.leftClass == ops.rightClass) return Ordering::Equal;

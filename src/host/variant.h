@@ -35,7 +35,11 @@ class Variant {
   // Takes over what `raw` holds (its text, its reference); `raw` is left empty.
   static Variant Adopt(VARIANT& raw) noexcept;
 
-  void Clear() noexcept;
+  void Clear() noexcept {
+    // A value held by reference, or a kind below text, owns nothing: it is simply forgotten.
+    if ((raw_.vt & VT_BYREF) == 0 && raw_.vt >= VT_BSTR) Release();
+    raw_ = VARIANT{};
+  }
   void SetInteger(std::int32_t value);  // From integer into this Variant
   void SetReal(double value);           // From real into this Variant
 
@@ -46,6 +50,8 @@ class Variant {
   VARIANT* RawForWrite() noexcept { return &raw_; }
 
  private:
+  void Release() noexcept;  // VariantClear of a text, an object or another owning kind
+
   VARIANT raw_;
 };
 

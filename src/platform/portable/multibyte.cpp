@@ -53,11 +53,15 @@ int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int
   // it first. The first byte that is not ASCII hands over to the decoder below.
   std::size_t written = 0;
   if (cbMultiByte == -1 && cchWideChar != 0) {
-    const auto room = static_cast<std::size_t>(cchWideChar);
-    for (; written < room && in[written] < 0x80; ++written) {
-      lpWideCharStr[written] = static_cast<WCHAR>(in[written]);
-      if (in[written] == 0) return static_cast<int>(written + 1);
+    const unsigned char* from = in;
+    WCHAR* to = lpWideCharStr;
+    WCHAR* const end = to + cchWideChar;
+    while (to != end && *from < 0x80) {
+      const unsigned char byte = *from++;
+      *to++ = static_cast<WCHAR>(byte);
+      if (byte == 0) return static_cast<int>(to - lpWideCharStr);
     }
+    written = static_cast<std::size_t>(to - lpWideCharStr);
   }
   const std::size_t size = cbMultiByte == -1 ? std::strlen(lpMultiByteStr) + 1
                                              : static_cast<std::size_t>(cbMultiByte);
