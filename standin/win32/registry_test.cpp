@@ -10,23 +10,22 @@
 namespace jedsim::win32 {
 namespace {
 
-// Points HKEY_CLASSES_ROOT of this process at a scratch key, so that the tests never touch the
-// registration that the other tests rely on.
+// Points HKEY_CLASSES_ROOT of this process at a scratch key of its own, so that the tests never
+// touch the registration that other tests rely on, nor each other's when they run in parallel.
 class ScratchClassesRoot : public ::testing::Test {
  protected:
-  static constexpr const wchar_t* kScratch = L"Software\\Gradix tests\\Classes";
-
   void SetUp() override {
-    RegDeleteTreeW(HKEY_CURRENT_USER, kScratch);
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kScratch, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                              &scratch_, nullptr),
+    scratchPath_ = L"Software\\Gradix tests\\Classes " + std::to_wstring(GetCurrentProcessId());
+    RegDeleteTreeW(HKEY_CURRENT_USER, scratchPath_.c_str());
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, scratchPath_.c_str(), 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &scratch_, nullptr),
               ERROR_SUCCESS);
     ASSERT_EQ(RegOverridePredefKey(HKEY_CLASSES_ROOT, scratch_), ERROR_SUCCESS);
   }
   void TearDown() override {
     RegOverridePredefKey(HKEY_CLASSES_ROOT, nullptr);
     if (scratch_) RegCloseKey(scratch_);
-    RegDeleteTreeW(HKEY_CURRENT_USER, kScratch);
+    RegDeleteTreeW(HKEY_CURRENT_USER, scratchPath_.c_str());
   }
 
   static std::wstring ClassKey(const wchar_t* below = nullptr) {
@@ -48,6 +47,7 @@ class ScratchClassesRoot : public ::testing::Test {
     return std::wstring(data);
   }
 
+  std::wstring scratchPath_;
   HKEY scratch_ = nullptr;
 };
 
