@@ -49,23 +49,23 @@ int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int
     return 0;
   }
   const auto* in = reinterpret_cast<const unsigned char*>(lpMultiByteStr);
-  // Member names are plain ASCII: a NUL-terminated one is copied in one pass, without measuring
-  // it first. The first byte that is not ASCII hands over to the decoder below.
-  std::size_t written = 0;
+  // Member names are plain ASCII: a NUL-terminated one that fits is copied as it is; a text
+  // with any other byte goes to the decoder below.
   if (cbMultiByte == -1 && cchWideChar != 0) {
-    const unsigned char* from = in;
-    WCHAR* to = lpWideCharStr;
-    WCHAR* const end = to + cchWideChar;
-    while (to != end && *from < 0x80) {
-      const unsigned char byte = *from++;
-      *to++ = static_cast<WCHAR>(byte);
-      if (byte == 0) return static_cast<int>(to - lpWideCharStr);
+    const std::size_t length = std::strlen(lpMultiByteStr) + 1;
+    if (length <= static_cast<std::size_t>(cchWideChar)) {
+      unsigned char bits = 0;
+      for (std::size_t i = 0; i < length; ++i) {
+        bits |= in[i];
+        lpWideCharStr[i] = static_cast<WCHAR>(in[i]);
+      }
+      if (bits < 0x80) return static_cast<int>(length);
     }
-    written = static_cast<std::size_t>(to - lpWideCharStr);
   }
   const std::size_t size = cbMultiByte == -1 ? std::strlen(lpMultiByteStr) + 1
                                              : static_cast<std::size_t>(cbMultiByte);
-  for (std::size_t pos = written; pos < size;) {
+  std::size_t written = 0;
+  for (std::size_t pos = 0; pos < size;) {
     std::size_t used;
     const char32_t code = DecodeOne(in + pos, size - pos, used);
     pos += used;
