@@ -312,9 +312,16 @@ void Variant::SetReal(double value) {
   raw_.dblVal = value;
 }
 
-std::int32_t ToInteger(const Variant& value) { return IntegerOf(ViewOf(value, kInvalidConversion)); }
+// A value held directly is read where it is; one held by reference through a view of it.
+std::int32_t ToInteger(const Variant& value) {
+  const VARIANT& raw = value.Raw();
+  return (raw.vt & VT_BYREF) == 0 ? IntegerOf(raw) : IntegerOf(ViewOf(value, kInvalidConversion));
+}
 
-double ToReal(const Variant& value) { return RealOf(ViewOf(value, kInvalidConversion)); }
+double ToReal(const Variant& value) {
+  const VARIANT& raw = value.Raw();
+  return (raw.vt & VT_BYREF) == 0 ? RealOf(raw) : RealOf(ViewOf(value, kInvalidConversion));
+}
 
 Variant Add(const Variant& left, const Variant& right) { return Combine(left, right, false); }
 

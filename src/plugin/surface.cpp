@@ -38,22 +38,22 @@ float ToFloat(double value) {
 }
 
 float DotProduct(Vec3 a, Vec3 b) {
-  const auto infinityTimesZero = [](float p, float q) {
-    return (std::isinf(p) && q == 0.0f) || (p == 0.0f && std::isinf(q));
-  };
-  if (infinityTimesZero(a.x, b.x) || infinityTimesZero(a.y, b.y) ||
-      infinityTimesZero(a.z, b.z)) {
-    throw host::FloatingPointFailure(host::kInvalidFloatingPoint);
-  }
   const long double sum = static_cast<long double>(a.x) * b.x +
                           static_cast<long double>(a.y) * b.y +
                           static_cast<long double>(a.z) * b.z;
   if (std::isnan(sum)) {
+    // Infinity times zero is an invalid operation, whatever else came in; so are infinities of
+    // opposite signs summed. A NaN that came in otherwise goes on: the comparison refuses it.
+    // Either fault leaves a NaN in the sum, so a sum that is a number needs no looking into.
+    const auto infinityTimesZero = [](float p, float q) {
+      return (std::isinf(p) && q == 0.0f) || (p == 0.0f && std::isinf(q));
+    };
     const bool nanIn = std::isnan(a.x) || std::isnan(a.y) || std::isnan(a.z) ||
                        std::isnan(b.x) || std::isnan(b.y) || std::isnan(b.z);
-    // A NaN that came in goes on (the comparison refuses it); infinities of opposite signs
-    // summed are an invalid operation.
-    if (!nanIn) throw host::FloatingPointFailure(host::kInvalidFloatingPoint);
+    if (infinityTimesZero(a.x, b.x) || infinityTimesZero(a.y, b.y) ||
+        infinityTimesZero(a.z, b.z) || !nanIn) {
+      throw host::FloatingPointFailure(host::kInvalidFloatingPoint);
+    }
     return static_cast<float>(sum);
   }
   // Products of floats cannot overflow in extended precision; only the final rounding can.

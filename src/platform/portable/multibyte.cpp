@@ -3,9 +3,40 @@
 // MB_ERR_INVALID_CHARS.
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/portable/ole.h"
 
 namespace {
+
+// Copies `length` bytes into as many UTF-16 units; false when one of them is not ASCII (what
+// was written is then of no use). Member names go through here on every call, so eight bytes are
+// widened at a time where the processor can; never a byte beyond `length` is read.
+bool WidenAscii(const unsigned char* in, std::size_t length, WCHAR* out) {
+#if defined(__SSE2__)
+  if (length >= 8) {
+    const __m128i zero = _mm_setzero_si128();
+    const auto eight = [&](std::size_t at) {
+      const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + at));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm_unpacklo_epi8(bytes, zero));
+      return _mm_movemask_epi8(bytes);
+    };
+    int high = 0;
+    std::size_t at = 0;
+    for (; at + 8 <= length; at += 8) high |= eight(at);
+    if (at < length) high |= eight(length - 8);  // the last few, over what is already done
+    return high == 0;
+  }
+#endif
+  unsigned char bits = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    bits |= in[i];
+    out[i] = static_cast<WCHAR>(in[i]);
+  }
+  return bits < 0x80;
+}
 
 constexpr char32_t kReplacement = 0xFFFD;
 
@@ -53,13 +84,9 @@ int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int
   // with any other byte goes to the decoder below.
   if (cbMultiByte == -1 && cchWideChar != 0) {
     const std::size_t length = std::strlen(lpMultiByteStr) + 1;
-    if (length <= static_cast<std::size_t>(cchWideChar)) {
-      unsigned char bits = 0;
-      for (std::size_t i = 0; i < length; ++i) {
-        bits |= in[i];
-        lpWideCharStr[i] = static_cast<WCHAR>(in[i]);
-      }
-      if (bits < 0x80) return static_cast<int>(length);
+    if (length <= static_cast<std::size_t>(cchWideChar) &&
+        WidenAscii(in, length, lpWideCharStr)) {
+      return static_cast<int>(length);
     }
   }
   const std::size_t size = cbMultiByte == -1 ? std::strlen(lpMultiByteStr) + 1

@@ -37,6 +37,22 @@ TEST(MultiByteToWideChar, DecodesUtf8InBothCodePages) {
   }
 }
 
+TEST(MultiByteToWideChar, CopiesAsciiOfEveryLengthAndFindsALateSequence) {
+  const std::string letters = "GetSurfaceNormalXsurfflagsNMultiSelected";
+  for (std::size_t n = 0; n <= letters.size(); ++n) {
+    const std::string name = letters.substr(0, n);
+    std::u16string expected(name.begin(), name.end());
+    expected.push_back(u'\0');
+    EXPECT_EQ(Convert(CP_ACP, name.c_str(), -1), expected) << n;
+    // The same with a two-byte sequence at the end: decoded, not copied.
+    const std::string accented = name + "\xC3\xA9";
+    std::u16string decoded(name.begin(), name.end());
+    decoded += u"\u00e9";
+    decoded.push_back(u'\0');
+    EXPECT_EQ(Convert(CP_ACP, accented.c_str(), -1), decoded) << n;
+  }
+}
+
 TEST(MultiByteToWideChar, RefusesBadArgumentsAndShortBuffers) {
   char16_t out[4];
   SetLastError(0);
