@@ -121,9 +121,9 @@ foreach(cases IN LISTS GRADIX_TRANSCRIPT_CASES)
   math(EXPR i "${i} + 1")
 endforeach()
 
-# Windows-only cases.
+# Windows-only cases. The comma as decimal symbol needs no file of its own: version.cases sets
+# LC_ALL=de_DE.UTF-8, which under Wine sets the user locale, and runs in both suites above.
 gradix_add_wine_transcripts(unregistered plain ${GRADIX_WINE_CASES}/unregistered.cases)
-gradix_add_wine_transcripts(locale inproc ${GRADIX_WINE_CASES}/locale.cases)
 
 add_test(NAME wine.buffering
   COMMAND ${Python3_EXECUTABLE} ${GRADIX_WINE_CASES}/buffering.py
