@@ -587,10 +587,10 @@ def read_log(path):
         return None
 
 
-def wait_for_log(path):
+def wait_for_log(path, seconds=LOG_WAIT_SECONDS):
     """Waits, boundedly, until a server process has written the log's end (or its refusal) and
     the file has stopped growing."""
-    deadline = time.monotonic() + LOG_WAIT_SECONDS
+    deadline = time.monotonic() + seconds
     last = None
     while time.monotonic() < deadline:
         text = read_log(path)

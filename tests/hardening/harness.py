@@ -15,6 +15,9 @@ import tempfile
 import threading
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from transcript import read_log, wait_for_log  # noqa: E402  (the transcript runner's log reading)
+
 # A run that has not ended by then has hung; no run of these tests comes near it.
 HANG_GUARD_SECONDS = 120
 # With a wrapper, an out-of-process editor may finish its log after the program has ended.
@@ -87,26 +90,6 @@ def environment(level, log, extra):
     env["JEDSIM_LOG"] = program_path(log)
     env.update(extra or {})
     return env
-
-
-def read_log(path):
-    try:
-        with open(path, "rb") as f:
-            return f.read().decode("utf-8", "replace")
-    except FileNotFoundError:
-        return None
-
-
-def wait_for_log(path):
-    deadline = time.monotonic() + LOG_WAIT_SECONDS
-    last = None
-    while time.monotonic() < deadline:
-        text = read_log(path)
-        if text is not None and ("\nend\n" in text or "create refused" in text):
-            if text == last:
-                return
-            last = text
-        time.sleep(0.1)
 
 
 def _pump_in(pipe, data):
@@ -209,7 +192,7 @@ def run(scenario, stdin=b"", stdin_from="pipe", stdout_to="pipe", env=None, meas
             if pipe is not None:
                 pipe.close()
         if OPTIONS.wrapper:
-            wait_for_log(log_path)
+            wait_for_log(log_path, LOG_WAIT_SECONDS)
         text = read_log(log_path)
         peak_rss = None
         if measure:
