@@ -5,9 +5,11 @@
 // than the stack buffer.
 #include "host/automation.h"
 
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "host/com_ref.h"
 #include "host/failure.h"
@@ -40,24 +42,27 @@ IDispatch* DispatchOf(const Variant& target) {
 }
 
 // A member name as NUL-terminated UTF-16: in the buffer on the stack, on the heap only when it
-// does not fit.
+// does not fit. The length is known, so the conversion does not look for the end of the name.
 class WideName {
  public:
-  explicit WideName(const char* name) {
-    if (MultiByteToWideChar(CP_ACP, 0, name, -1, buffer_, kNameBuffer) > 0) {
-      text_ = buffer_;
+  explicit WideName(std::string_view name) {
+    text_ = buffer_;
+    buffer_[0] = 0;  // a name that cannot be converted is sent empty; no member has that name
+    if (name.empty() || name.size() >= static_cast<std::size_t>(INT_MAX)) return;
+    const char* bytes = name.data();
+    const int length = static_cast<int>(name.size());
+    int units = MultiByteToWideChar(CP_ACP, 0, bytes, length, buffer_, kNameBuffer - 1);
+    if (units > 0) {
+      buffer_[units] = 0;
       return;
     }
-    const int units = MultiByteToWideChar(CP_ACP, 0, name, -1, nullptr, 0);
-    if (units > 0) {
-      heap_ = std::make_unique<OLECHAR[]>(static_cast<std::size_t>(units));
-      if (MultiByteToWideChar(CP_ACP, 0, name, -1, heap_.get(), units) > 0) {
-        text_ = heap_.get();
-        return;
-      }
+    units = MultiByteToWideChar(CP_ACP, 0, bytes, length, nullptr, 0);
+    if (units <= 0 || units == INT_MAX) return;
+    heap_ = std::make_unique<OLECHAR[]>(static_cast<std::size_t>(units) + 1);
+    if (MultiByteToWideChar(CP_ACP, 0, bytes, length, heap_.get(), units) == units) {
+      heap_[static_cast<std::size_t>(units)] = 0;
+      text_ = heap_.get();
     }
-    buffer_[0] = 0;  // a name that cannot be converted is sent empty; no member has that name
-    text_ = buffer_;
   }
   WideName(const WideName&) = delete;
   WideName& operator=(const WideName&) = delete;
@@ -70,14 +75,12 @@ class WideName {
   LPOLESTR text_;
 };
 
-DISPID LookUp(IDispatch* dispatch, const char* name) {
+DISPID LookUp(IDispatch* dispatch, std::string_view name) {
   WideName wide(name);
   DISPID id = DISPID_UNKNOWN;
   const HRESULT hr = dispatch->GetIDsOfNames(IID_NULL, wide.Names(), 1, GetThreadLocale(), &id);
   if (hr == DISP_E_UNKNOWNNAME) {
-    Fail(std::string("Method '") + (name != nullptr ? name : "") +
-             "' not supported by automation object",
-         0);
+    Fail("Method '" + std::string(name) + "' not supported by automation object", 0);
   }
   if (FAILED(hr)) FailWithStatus(hr);
   return id;
@@ -160,7 +163,7 @@ void Arg::Fill(VARIANTARG& slot) const noexcept {
   }
 }
 
-void CallMember(const Variant& target, const char* name, std::initializer_list<Arg> args,
+void CallMember(const Variant& target, std::string_view name, std::initializer_list<Arg> args,
                 Variant* result) {
   IDispatch* dispatch = DispatchOf(target);
   const std::size_t count = args.size();
@@ -182,7 +185,7 @@ void CallMember(const Variant& target, const char* name, std::initializer_list<A
   Invoke(dispatch, id, flags, params, result != nullptr ? result->RawForWrite() : nullptr);
 }
 
-void PutMember(const Variant& target, const char* name, const Arg& value) {
+void PutMember(const Variant& target, std::string_view name, const Arg& value) {
   IDispatch* dispatch = DispatchOf(target);
   const DISPID id = LookUp(dispatch, name);
 

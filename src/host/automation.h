@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string_view>
 
 #include "host/variant.h"
 
@@ -35,14 +36,14 @@ class Arg {
 // Calls `name` on the object that `target` holds. When `result` is given it receives the
 // member's value; it is cleared after a successful lookup and before the editor is invoked.
 // At most 64 arguments.
-void CallMember(const Variant& target, const char* name, std::initializer_list<Arg> args,
+void CallMember(const Variant& target, std::string_view name, std::initializer_list<Arg> args,
                 Variant* result);
-inline void CallMember(const Variant& target, const char* name, Variant* result = nullptr) {
+inline void CallMember(const Variant& target, std::string_view name, Variant* result = nullptr) {
   CallMember(target, name, {}, result);
 }
 
 // Writes property `name` of the object that `target` holds.
-void PutMember(const Variant& target, const char* name, const Arg& value);
+void PutMember(const Variant& target, std::string_view name, const Arg& value);
 
 // Creates an object from an 8-bit ProgID (at most 127 characters) and gives it as a Variant
 // holding its IDispatch reference.

@@ -4,19 +4,20 @@
 #pragma once
 
 #include <initializer_list>
+#include <string_view>
 
 #include "host/automation.h"
 
 namespace jed {
 
 struct Query {
-  const char* name;
+  std::string_view name;
 };
 struct Command {
-  const char* name;
+  std::string_view name;
 };
 struct Property {
-  const char* name;
+  std::string_view name;
 };
 
 inline void Read(const host::Variant& target, Query member, host::Variant& result,

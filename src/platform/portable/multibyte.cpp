@@ -1,6 +1,7 @@
 // MultiByteToWideChar: UTF-8 to UTF-16. The ANSI code page of the portable layer is UTF-8.
 // A byte that starts no valid sequence becomes U+FFFD, as on Windows without
 // MB_ERR_INVALID_CHARS.
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -28,6 +29,17 @@ bool WidenAscii(const unsigned char* in, std::size_t length, WCHAR* out) {
     for (; at + 8 <= length; at += 8) high |= eight(at);
     if (at < length) high |= eight(length - 8);  // the last few, over what is already done
     return high == 0;
+  }
+  if (length >= 4) {  // four at the start and four at the end, overlapping
+    const __m128i zero = _mm_setzero_si128();
+    const auto four = [&](std::size_t at) {
+      std::uint32_t word;
+      std::memcpy(&word, in + at, sizeof word);
+      const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(word));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + at), _mm_unpacklo_epi8(bytes, zero));
+      return _mm_movemask_epi8(bytes);
+    };
+    return (four(0) | four(length - 4)) == 0;
   }
 #endif
   unsigned char bits = 0;
@@ -80,17 +92,13 @@ int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int
     return 0;
   }
   const auto* in = reinterpret_cast<const unsigned char*>(lpMultiByteStr);
-  // Member names are plain ASCII: a NUL-terminated one that fits is copied as it is; a text
-  // with any other byte goes to the decoder below.
-  if (cbMultiByte == -1 && cchWideChar != 0) {
-    const std::size_t length = std::strlen(lpMultiByteStr) + 1;
-    if (length <= static_cast<std::size_t>(cchWideChar) &&
-        WidenAscii(in, length, lpWideCharStr)) {
-      return static_cast<int>(length);
-    }
-  }
   const std::size_t size = cbMultiByte == -1 ? std::strlen(lpMultiByteStr) + 1
                                              : static_cast<std::size_t>(cbMultiByte);
+  // Member names are plain ASCII: one that fits is copied as it is; a text with any other byte
+  // goes to the decoder below.
+  if (size <= static_cast<std::size_t>(cchWideChar) && WidenAscii(in, size, lpWideCharStr)) {
+    return static_cast<int>(size);
+  }
   std::size_t written = 0;
   for (std::size_t pos = 0; pos < size;) {
     std::size_t used;

@@ -44,6 +44,10 @@ TEST(MultiByteToWideChar, CopiesAsciiOfEveryLengthAndFindsALateSequence) {
     std::u16string expected(name.begin(), name.end());
     expected.push_back(u'\0');
     EXPECT_EQ(Convert(CP_ACP, name.c_str(), -1), expected) << n;
+    if (n != 0) {  // a counted name: exactly its bytes, no NUL added, nothing read beyond
+      const std::string counted = name + "\xC3";
+      EXPECT_EQ(Convert(CP_ACP, counted.data(), static_cast<int>(n)), expected.substr(0, n)) << n;
+    }
     // The same with a two-byte sequence at the end: decoded, not copied.
     const std::string accented = name + "\xC3\xA9";
     std::u16string decoded(name.begin(), name.end());
