@@ -28,6 +28,10 @@ constexpr int kProgIdBuffer = 128;  // at most 127 characters and the NUL
 
 [[noreturn]] void FailWithStatus(HRESULT status) { Fail(SystemText(status), status); }
 
+[[noreturn, gnu::noinline]] void FailUnknownName(std::string_view name) {
+  Fail("Method '" + std::string(name) + "' not supported by automation object", 0);
+}
+
 // The interface that `target` holds, directly or by reference.
 IDispatch* DispatchOf(const Variant& target) {
   const VARIANT& raw = target.Raw();
@@ -41,49 +45,48 @@ IDispatch* DispatchOf(const Variant& target) {
   return dispatch;
 }
 
-// A member name as NUL-terminated UTF-16: in the buffer on the stack, on the heap only when it
-// does not fit. The length is known, so the conversion does not look for the end of the name.
-class WideName {
- public:
-  explicit WideName(std::string_view name) {
-    text_ = buffer_;
-    buffer_[0] = 0;  // a name that cannot be converted is sent empty; no member has that name
-    if (name.empty() || name.size() >= static_cast<std::size_t>(INT_MAX)) return;
-    const char* bytes = name.data();
-    const int length = static_cast<int>(name.size());
-    int units = MultiByteToWideChar(CP_ACP, 0, bytes, length, buffer_, kNameBuffer - 1);
-    if (units > 0) {
-      buffer_[units] = 0;
-      return;
-    }
-    units = MultiByteToWideChar(CP_ACP, 0, bytes, length, nullptr, 0);
-    if (units <= 0 || units == INT_MAX) return;
-    heap_ = std::make_unique<OLECHAR[]>(static_cast<std::size_t>(units) + 1);
-    if (MultiByteToWideChar(CP_ACP, 0, bytes, length, heap_.get(), units) == units) {
-      heap_[static_cast<std::size_t>(units)] = 0;
-      text_ = heap_.get();
-    }
-  }
-  WideName(const WideName&) = delete;
-  WideName& operator=(const WideName&) = delete;
-
-  LPOLESTR* Names() noexcept { return &text_; }
-
- private:
-  OLECHAR buffer_[kNameBuffer];
-  std::unique_ptr<OLECHAR[]> heap_;
-  LPOLESTR text_;
-};
-
-DISPID LookUp(IDispatch* dispatch, std::string_view name) {
-  WideName wide(name);
+// The id of `name`, already converted to NUL-terminated UTF-16 in `wide`.
+DISPID IdOf(IDispatch* dispatch, LPOLESTR wide, std::string_view name) {
   DISPID id = DISPID_UNKNOWN;
-  const HRESULT hr = dispatch->GetIDsOfNames(IID_NULL, wide.Names(), 1, GetThreadLocale(), &id);
-  if (hr == DISP_E_UNKNOWNNAME) {
-    Fail("Method '" + std::string(name) + "' not supported by automation object", 0);
-  }
+  const HRESULT hr = dispatch->GetIDsOfNames(IID_NULL, &wide, 1, GetThreadLocale(), &id);
+  if (hr == DISP_E_UNKNOWNNAME) FailUnknownName(name);
   if (FAILED(hr)) FailWithStatus(hr);
   return id;
+}
+
+// A name too long for the buffer on the stack, converted on the heap. A name that cannot be
+// converted is sent empty; no member has that name.
+[[gnu::noinline]] DISPID LookUpLongName(IDispatch* dispatch, std::string_view name) {
+  std::unique_ptr<OLECHAR[]> heap;
+  OLECHAR empty[1] = {0};
+  LPOLESTR wide = empty;
+  if (name.size() < static_cast<std::size_t>(INT_MAX)) {
+    const int length = static_cast<int>(name.size());
+    const int units = MultiByteToWideChar(CP_ACP, 0, name.data(), length, nullptr, 0);
+    if (units > 0 && units < INT_MAX) {
+      heap = std::make_unique<OLECHAR[]>(static_cast<std::size_t>(units) + 1);
+      if (MultiByteToWideChar(CP_ACP, 0, name.data(), length, heap.get(), units) == units) {
+        heap[static_cast<std::size_t>(units)] = 0;
+        wide = heap.get();
+      }
+    }
+  }
+  return IdOf(dispatch, wide, name);
+}
+
+// Looks the member's id up: the name is converted on the stack (the length is known, so the
+// conversion need not look for its end), or on the heap when it is long.
+DISPID LookUp(IDispatch* dispatch, std::string_view name) {
+  if (name.size() >= static_cast<std::size_t>(kNameBuffer)) return LookUpLongName(dispatch, name);
+  OLECHAR wide[kNameBuffer];
+  int units = 0;
+  if (!name.empty()) {
+    // At most one UTF-16 unit a byte: a name shorter than the buffer always fits.
+    units = MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), wide,
+                                kNameBuffer - 1);
+  }
+  wide[units > 0 ? units : 0] = 0;  // a name that cannot be converted is sent empty
+  return IdOf(dispatch, wide, name);
 }
 
 // The EXCEPINFO of one Invoke; its texts are freed however the call ends.
@@ -100,7 +103,7 @@ struct ExceptionInfo {
   ExceptionInfo& operator=(const ExceptionInfo&) = delete;
 };
 
-[[noreturn]] void FailInvoke(HRESULT hr, const EXCEPINFO& info) {
+[[noreturn, gnu::noinline]] void FailInvoke(HRESULT hr, const EXCEPINFO& info) {
   if (hr != DISP_E_EXCEPTION) FailWithStatus(hr);
   std::string text;
   if (info.bstrDescription != nullptr) {

@@ -81,24 +81,10 @@ char32_t DecodeOne(const unsigned char* in, std::size_t size, std::size_t& used)
   return value;
 }
 
-}  // namespace
-
-int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
-                        LPWSTR lpWideCharStr, int cchWideChar) {
-  if ((CodePage != CP_ACP && CodePage != CP_UTF8) || dwFlags != 0 || lpMultiByteStr == nullptr ||
-      cbMultiByte == 0 || cbMultiByte < -1 || cchWideChar < 0 ||
-      (cchWideChar > 0 && lpWideCharStr == nullptr)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  const auto* in = reinterpret_cast<const unsigned char*>(lpMultiByteStr);
-  const std::size_t size = cbMultiByte == -1 ? std::strlen(lpMultiByteStr) + 1
-                                             : static_cast<std::size_t>(cbMultiByte);
-  // Member names are plain ASCII: one that fits is copied as it is; a text with any other byte
-  // goes to the decoder below.
-  if (size <= static_cast<std::size_t>(cchWideChar) && WidenAscii(in, size, lpWideCharStr)) {
-    return static_cast<int>(size);
-  }
+// Decodes `size` bytes into at most `cchWideChar` units (only counts them when that is 0). Kept
+// out of line, so that the ASCII path stays small enough to be inlined into its callers.
+[[gnu::noinline]] int Decode(const unsigned char* in, std::size_t size, LPWSTR lpWideCharStr,
+                             int cchWideChar) {
   std::size_t written = 0;
   for (std::size_t pos = 0; pos < size;) {
     std::size_t used;
@@ -124,4 +110,25 @@ int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int
     }
   }
   return static_cast<int>(written);
+}
+
+}  // namespace
+
+int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
+                        LPWSTR lpWideCharStr, int cchWideChar) {
+  if ((CodePage != CP_ACP && CodePage != CP_UTF8) || dwFlags != 0 || lpMultiByteStr == nullptr ||
+      cbMultiByte == 0 || cbMultiByte < -1 || cchWideChar < 0 ||
+      (cchWideChar > 0 && lpWideCharStr == nullptr)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const auto* in = reinterpret_cast<const unsigned char*>(lpMultiByteStr);
+  const std::size_t size = cbMultiByte == -1 ? std::strlen(lpMultiByteStr) + 1
+                                             : static_cast<std::size_t>(cbMultiByte);
+  // Member names are plain ASCII: one that fits is copied as it is; a text with any other byte
+  // goes to the decoder.
+  if (size <= static_cast<std::size_t>(cchWideChar) && WidenAscii(in, size, lpWideCharStr)) {
+    return static_cast<int>(size);
+  }
+  return Decode(in, size, lpWideCharStr, cchWideChar);
 }
