@@ -63,6 +63,14 @@ HRESULT CopyInto(VARIANT* dest, const VARIANT* src, bool indirect) {
 
 HRESULT Copy(VARIANT* dest, const VARIANT* src, bool indirect) {
   if (dest == nullptr || src == nullptr) return E_INVALIDARG;
+  if (src->vt == VT_DISPATCH && dest != src) {
+    // An object reference, the copy a run makes for every surface: straight to its AddRef.
+    const HRESULT cleared = VariantClear(dest);
+    if (FAILED(cleared)) return cleared;
+    *dest = *src;
+    if (src->pdispVal != nullptr) src->pdispVal->AddRef();
+    return S_OK;
+  }
   if (!IsValidVariantType(src->vt)) return DISP_E_BADVARTYPE;
   if (dest == src) {
     if (!indirect || (src->vt & VT_BYREF) == 0) return S_OK;
@@ -90,6 +98,11 @@ void VariantInit(VARIANTARG* pvarg) {
 
 HRESULT VariantClear(VARIANTARG* pvarg) {
   if (pvarg == nullptr) return E_INVALIDARG;
+  if (pvarg->vt == VT_DISPATCH) {  // the kind a run lets go of most often
+    if (pvarg->pdispVal != nullptr) pvarg->pdispVal->Release();
+    VariantInit(pvarg);
+    return S_OK;
+  }
   if (!IsValidVariantType(pvarg->vt)) return DISP_E_BADVARTYPE;
   switch (pvarg->vt) {
     case VT_BSTR:
