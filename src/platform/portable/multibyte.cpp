@@ -112,10 +112,10 @@ char32_t DecodeOne(const unsigned char* in, std::size_t size, std::size_t& used)
   return static_cast<int>(written);
 }
 
-}  // namespace
-
-int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
-                        LPWSTR lpWideCharStr, int cchWideChar) {
+// Everything but a counted ASCII text that fits: checks the arguments, finds the end of a
+// NUL-terminated text, and decodes.
+[[gnu::noinline]] int Convert(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr,
+                              int cbMultiByte, LPWSTR lpWideCharStr, int cchWideChar) {
   if ((CodePage != CP_ACP && CodePage != CP_UTF8) || dwFlags != 0 || lpMultiByteStr == nullptr ||
       cbMultiByte == 0 || cbMultiByte < -1 || cchWideChar < 0 ||
       (cchWideChar > 0 && lpWideCharStr == nullptr)) {
@@ -125,10 +125,23 @@ int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int
   const auto* in = reinterpret_cast<const unsigned char*>(lpMultiByteStr);
   const std::size_t size = cbMultiByte == -1 ? std::strlen(lpMultiByteStr) + 1
                                              : static_cast<std::size_t>(cbMultiByte);
-  // Member names are plain ASCII: one that fits is copied as it is; a text with any other byte
-  // goes to the decoder.
   if (size <= static_cast<std::size_t>(cchWideChar) && WidenAscii(in, size, lpWideCharStr)) {
     return static_cast<int>(size);
   }
   return Decode(in, size, lpWideCharStr, cchWideChar);
+}
+
+}  // namespace
+
+int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
+                        LPWSTR lpWideCharStr, int cchWideChar) {
+  // A member name on its way to a lookup: counted, plain ASCII, with room for it. It is copied
+  // as it is, and nothing else is looked at.
+  if ((CodePage == CP_ACP || CodePage == CP_UTF8) && dwFlags == 0 && cbMultiByte > 0 &&
+      cchWideChar >= cbMultiByte && lpMultiByteStr != nullptr && lpWideCharStr != nullptr &&
+      WidenAscii(reinterpret_cast<const unsigned char*>(lpMultiByteStr),
+                 static_cast<std::size_t>(cbMultiByte), lpWideCharStr)) {
+    return cbMultiByte;
+  }
+  return Convert(CodePage, dwFlags, lpMultiByteStr, cbMultiByte, lpWideCharStr, cchWideChar);
 }
