@@ -100,13 +100,23 @@ TEST_F(LateBoundCall, LooksUpEveryCallAndInvokesWithTheId) {
   EXPECT_EQ(editor.refs, 2u);  // the call took no reference of its own
 }
 
-TEST_F(LateBoundCall, LongNamesAreSentWhole) {
-  const std::string name(300, 'n');
-  editor.members[name] = 3;
-  CallMember(target, name.c_str());
-  ASSERT_EQ(editor.lookups.size(), 1u);
-  EXPECT_EQ(editor.lookups[0].name, name);
-  EXPECT_EQ(OnlyInvoke().id, 3);
+TEST_F(LateBoundCall, NamesOfEveryLengthAreSentWhole) {
+  // Up to 127 bytes a name is converted on the stack, from 128 on the heap; each is sent
+  // NUL-terminated, whatever the buffer held before.
+  for (const std::size_t length : {1u, 7u, 8u, 126u, 127u, 128u, 300u}) {
+    SCOPED_TRACE(length);
+    const std::string longer(length + 5, 'x');
+    editor.members[longer] = 4;
+    CallMember(target, longer);  // leaves its letters behind in the buffer
+    const std::string name(length, 'n');
+    editor.members[name] = 3;
+    editor.lookups.clear();
+    editor.invokes.clear();
+    CallMember(target, name);
+    ASSERT_EQ(editor.lookups.size(), 1u);
+    EXPECT_EQ(editor.lookups[0].name, name);
+    EXPECT_EQ(OnlyInvoke().id, 3);
+  }
 }
 
 TEST_F(LateBoundCall, FlagsFollowArgumentsAndResult) {

@@ -63,6 +63,14 @@ TEST(VariantCopy, DuplicatesTextAndAddsAReference) {
   ASSERT_EQ(VariantCopy(&copy, &ref), S_OK);  // the text in `copy` is freed first
   EXPECT_EQ(copy.pdispVal, &object);
   EXPECT_EQ(object.references, 3u);
+  ASSERT_EQ(VariantCopy(&ref, &ref), S_OK);  // onto itself: no reference added
+  EXPECT_EQ(object.references, 3u);
+  VARIANT bad;
+  VariantInit(&bad);
+  bad.vt = 0x7F;  // a destination that cannot be cleared takes nothing
+  EXPECT_EQ(VariantCopy(&bad, &ref), DISP_E_BADVARTYPE);
+  EXPECT_EQ(VariantCopyInd(&bad, &ref), DISP_E_BADVARTYPE);
+  EXPECT_EQ(object.references, 3u);
   VariantClear(&copy);
   VariantClear(&ref);
   VariantClear(&text);
