@@ -19,6 +19,7 @@ namespace host {
 namespace {
 
 constexpr std::size_t kMaxArgs = 64;
+constexpr std::size_t kFewArgs = 4;
 constexpr int kNameBuffer = 128;    // UTF-16 units, the terminating NUL included
 constexpr int kProgIdBuffer = 128;  // at most 127 characters and the NUL
 
@@ -166,15 +167,12 @@ void Arg::Fill(VARIANTARG& slot) const noexcept {
   }
 }
 
-void CallMember(const Variant& target, std::string_view name, std::initializer_list<Arg> args,
-                Variant* result) {
-  IDispatch* dispatch = DispatchOf(target);
-  const std::size_t count = args.size();
-  if (count > kMaxArgs) FailWithStatus(DISP_E_BADPARAMCOUNT);
-  const DISPID id = LookUp(dispatch, name);
-  if (result != nullptr) result->Clear();
+namespace {
 
-  VARIANTARG slots[kMaxArgs];
+// Fills the DISPPARAMS from `args`, in `slots`, and makes the call.
+void InvokeWith(IDispatch* dispatch, DISPID id, std::initializer_list<Arg> args, Variant* result,
+                VARIANTARG* slots) {
+  const std::size_t count = args.size();
   std::size_t slot = count;
   for (const Arg& arg : args) arg.Fill(slots[--slot]);  // the last argument goes first
   DISPPARAMS params;
@@ -186,6 +184,28 @@ void CallMember(const Variant& target, std::string_view name, std::initializer_l
   const WORD flags = count == 0 && result != nullptr ? DISPATCH_METHOD | DISPATCH_PROPERTYGET
                                                      : DISPATCH_METHOD;
   Invoke(dispatch, id, flags, params, result != nullptr ? result->RawForWrite() : nullptr);
+}
+
+// A call with more arguments than the editor's members take, slots for all 64 on the stack.
+[[gnu::noinline]] void InvokeWithManyArgs(IDispatch* dispatch, DISPID id,
+                                          std::initializer_list<Arg> args, Variant* result) {
+  VARIANTARG slots[kMaxArgs];
+  InvokeWith(dispatch, id, args, result, slots);
+}
+
+}  // namespace
+
+void CallMember(const Variant& target, std::string_view name, std::initializer_list<Arg> args,
+                Variant* result) {
+  IDispatch* dispatch = DispatchOf(target);
+  if (args.size() > kMaxArgs) FailWithStatus(DISP_E_BADPARAMCOUNT);
+  const DISPID id = LookUp(dispatch, name);
+  if (result != nullptr) result->Clear();
+  // The editor's members take at most three arguments: their slots are all the stack holds on
+  // the way to the editor, which keeps the frames under the editor's own close together.
+  if (args.size() > kFewArgs) return InvokeWithManyArgs(dispatch, id, args, result);
+  VARIANTARG slots[kFewArgs];
+  InvokeWith(dispatch, id, args, result, slots);
 }
 
 void PutMember(const Variant& target, std::string_view name, const Arg& value) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/failure.h"
@@ -28,6 +29,12 @@ AutomationFailure FailureOf(F&& f) {
     return failure;
   }
   return AutomationFailure("(no failure)", 0x7fffffff);
+}
+
+// Calls "Member" with the integers 0 .. N-1 by value.
+template <std::size_t... I>
+void CallWithIntegers(const Variant& target, std::index_sequence<I...>) {
+  CallMember(target, "Member", {Arg::Int(static_cast<std::int32_t>(I))...}, nullptr);
 }
 
 class LateBoundCall : public ::testing::Test {
@@ -181,6 +188,34 @@ TEST_F(LateBoundCall, ArgumentsArriveReversedWithTheirKinds) {
   EXPECT_EQ(other.refs, 2u);
   EXPECT_EQ(sector, 40);
   EXPECT_EQ(surface, 50);
+}
+
+TEST_F(LateBoundCall, UpToSixtyFourArgumentsArriveInOrder) {
+  const auto check = [&](std::size_t count) {
+    SCOPED_TRACE(count);
+    ASSERT_EQ(editor.invokes.size(), 1u);
+    const std::vector<VARIANT>& args = editor.invokes[0].args;
+    ASSERT_EQ(args.size(), count);
+    for (std::size_t k = 0; k < count; ++k) {  // the first argument in the last slot
+      EXPECT_EQ(args[count - 1 - k].vt, VT_I4);
+      EXPECT_EQ(args[count - 1 - k].lVal, static_cast<LONG>(k));
+    }
+    editor.invokes.clear();
+  };
+  CallWithIntegers(target, std::make_index_sequence<4>());
+  check(4);
+  CallWithIntegers(target, std::make_index_sequence<5>());
+  check(5);
+  CallWithIntegers(target, std::make_index_sequence<64>());
+  check(64);
+
+  editor.lookups.clear();
+  const AutomationFailure failure =
+      FailureOf([&] { CallWithIntegers(target, std::make_index_sequence<65>()); });
+  EXPECT_EQ(failure.status(), DISP_E_BADPARAMCOUNT);
+  EXPECT_EQ(std::string(failure.what()), SystemText(DISP_E_BADPARAMCOUNT));
+  EXPECT_TRUE(editor.lookups.empty());  // the editor sees nothing of it
+  EXPECT_TRUE(editor.invokes.empty());
 }
 
 TEST_F(LateBoundCall, ResultIsClearedBeforeInvokeAndTakesTheAnswer) {
