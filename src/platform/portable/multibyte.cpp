@@ -113,7 +113,7 @@ char32_t DecodeOne(const unsigned char* in, std::size_t size, std::size_t& used)
 }
 
 // Everything but a counted ASCII text that fits: checks the arguments, finds the end of a
-// NUL-terminated text, and decodes.
+// NUL-terminated text (copied as it is when it is ASCII and fits), and decodes.
 [[gnu::noinline]] int Convert(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr,
                               int cbMultiByte, LPWSTR lpWideCharStr, int cchWideChar) {
   if ((CodePage != CP_ACP && CodePage != CP_UTF8) || dwFlags != 0 || lpMultiByteStr == nullptr ||
@@ -125,7 +125,8 @@ char32_t DecodeOne(const unsigned char* in, std::size_t size, std::size_t& used)
   const auto* in = reinterpret_cast<const unsigned char*>(lpMultiByteStr);
   const std::size_t size = cbMultiByte == -1 ? std::strlen(lpMultiByteStr) + 1
                                              : static_cast<std::size_t>(cbMultiByte);
-  if (size <= static_cast<std::size_t>(cchWideChar) && WidenAscii(in, size, lpWideCharStr)) {
+  if (cbMultiByte == -1 && size <= static_cast<std::size_t>(cchWideChar) &&
+      WidenAscii(in, size, lpWideCharStr)) {
     return static_cast<int>(size);
   }
   return Decode(in, size, lpWideCharStr, cchWideChar);

@@ -108,7 +108,6 @@ HRESULT VariantClear(VARIANTARG* pvarg) {
     case VT_BSTR:
       SysFreeString(pvarg->bstrVal);
       break;
-    case VT_DISPATCH:
     case VT_UNKNOWN:
       if (pvarg->punkVal != nullptr) pvarg->punkVal->Release();
       break;
