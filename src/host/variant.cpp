@@ -30,6 +30,11 @@ bool Deref(const VARIANT& in, VARIANT& out) noexcept {
     if (inner.vt == (VT_VARIANT | VT_BYREF)) return false;  // one level of indirection only
     return Deref(inner, out);
   }
+  if (base == VT_DECIMAL) {  // a DECIMAL fills the whole VARIANT, its type code included
+    out.decVal = *in.pdecVal;
+    out.vt = VT_DECIMAL;
+    return true;
+  }
   std::size_t size;
   switch (base) {
     case VT_I1: case VT_UI1: size = 1; break;

@@ -8,31 +8,67 @@
 
 namespace {
 
-TEST(GetLocaleInfoA, DecimalSymbolFromTheEnvironmentWithWindowsSizes) {
-  std::optional<std::string> saved;
-  if (const char* old = std::getenv("LC_ALL")) saved = old;
+// Sets LC_ALL for the life of the object.
+class ScopedLocale {
+ public:
+  explicit ScopedLocale(const char* name) {
+    if (const char* old = std::getenv("LC_ALL")) saved_ = old;
+    setenv("LC_ALL", name, 1);
+  }
+  ~ScopedLocale() {
+    if (saved_) {
+      setenv("LC_ALL", saved_->c_str(), 1);
+    } else {
+      unsetenv("LC_ALL");
+    }
+  }
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+std::string Info(LCID lcid, LCTYPE type) {
+  char buffer[16] = {};
+  const int size = GetLocaleInfoA(lcid, type, buffer, sizeof buffer);
+  return size > 0 ? std::string(buffer) : "(fails)";
+}
+
+TEST(GetLocaleInfoA, TheUserLocaleFromTheEnvironment) {
   struct Case {
     const char* locale;
-    const char* symbol;
+    LCID id;
+    const char* decimal;
+    const char* thousands;
+    const char* currency;
   };
-  for (const Case& c : {Case{"C", "."}, Case{"de_DE.UTF-8", ","}, Case{"en_US.UTF-8", "."}}) {
-    setenv("LC_ALL", c.locale, 1);
-    EXPECT_EQ(GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, nullptr, 0), 2) << c.locale;
-    char buffer[4] = "???";
-    EXPECT_EQ(GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, buffer, 4), 2);
-    EXPECT_STREQ(buffer, c.symbol);
-    EXPECT_EQ(GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, buffer, 1), 0);
-    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+  const Case cases[] = {
+      {"C", 0x0409, ".", ",", "$"},  // the C locale stands for en-US, as under Windows
+      {"en_US.UTF-8", 0x0409, ".", ",", "$"},
+      {"de_DE.UTF-8", 0x0407, ",", ".", "\xE2\x82\xAC"},
+  };
+  for (const Case& c : cases) {
+    ScopedLocale locale(c.locale);
+    EXPECT_EQ(GetThreadLocale(), c.id) << c.locale;
+    EXPECT_EQ(Info(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL), c.decimal) << c.locale;
+    EXPECT_EQ(Info(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND), c.thousands) << c.locale;
+    EXPECT_EQ(Info(LOCALE_USER_DEFAULT, LOCALE_SCURRENCY), c.currency) << c.locale;
+    EXPECT_EQ(Info(c.id, LOCALE_SDECIMAL), c.decimal) << c.locale;
   }
-  setenv("LC_ALL", "de_DE.UTF-8", 1);
-  char buffer[4];
-  EXPECT_EQ(GetLocaleInfoA(LOCALE_USER_DEFAULT, 0x0F, buffer, 4), 0);  // not the decimal
-  if (saved) {
-    setenv("LC_ALL", saved->c_str(), 1);
-  } else {
-    unsetenv("LC_ALL");
-  }
-  EXPECT_EQ(GetThreadLocale(), LOCALE_USER_DEFAULT);
+  ScopedLocale missing("xx_NOWHERE.UTF-8");
+  EXPECT_EQ(Info(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL), "(fails)");
+  EXPECT_EQ(GetThreadLocale(), 0x0409u);
+}
+
+TEST(GetLocaleInfoA, AnyLocaleIdWithWindowsSizes) {
+  ScopedLocale english("en_US.UTF-8");
+  EXPECT_EQ(Info(0x0407, LOCALE_SDECIMAL), ",");
+  EXPECT_EQ(Info(0x040C, LOCALE_STHOUSAND), "\xE2\x80\xAF");  // fr-FR: a narrow no-break space
+  EXPECT_EQ(GetLocaleInfoA(0x0407, LOCALE_SCURRENCY, nullptr, 0), 4);  // UTF-8 and the NUL
+  char buffer[4] = "???";
+  EXPECT_EQ(GetLocaleInfoA(0x0407, LOCALE_SCURRENCY, buffer, 3), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(GetLocaleInfoA(0x0407, 0x5A, buffer, 4), 0);  // a kind of information it lacks
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_FLAGS);
 }
 
 }  // namespace

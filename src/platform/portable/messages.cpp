@@ -1,5 +1,6 @@
 // FormatMessageA with FORMAT_MESSAGE_FROM_SYSTEM: the system texts of the status codes that
-// the portable layer knows. The texts contain no inserts, so none is ever expanded.
+// the portable layer knows. Inserts (%1) are never expanded, as with
+// FORMAT_MESSAGE_IGNORE_INSERTS.
 #include <cstring>
 
 #include "platform/portable/ole.h"
@@ -11,6 +12,7 @@ struct Message {
   const char* text;
 };
 
+// Windows' English texts.
 constexpr Message kMessages[] = {
     {static_cast<DWORD>(S_OK), "The operation completed successfully."},
     {static_cast<DWORD>(S_FALSE), "Incorrect function."},
@@ -22,14 +24,17 @@ constexpr Message kMessages[] = {
     {ERROR_DISK_FULL, "There is not enough space on the disk."},
     {ERROR_INSUFFICIENT_BUFFER, "The data area passed to a system call is too small."},
     {ERROR_NO_DATA, "The pipe is being closed."},
-    {ERROR_MR_MID_NOT_FOUND, "The system cannot find message text for the message number."},
+    {ERROR_MR_MID_NOT_FOUND,
+     "The system cannot find message text for message number 0x%1 in the message file for %2."},
     {ERROR_INVALID_FLAGS, "Invalid flags."},
     {static_cast<DWORD>(E_NOTIMPL), "Not implemented"},
     {static_cast<DWORD>(E_NOINTERFACE), "No such interface supported"},
     {static_cast<DWORD>(E_POINTER), "Invalid pointer"},
     {static_cast<DWORD>(E_FAIL), "Unspecified error"},
     {static_cast<DWORD>(E_UNEXPECTED), "Catastrophic failure"},
-    {static_cast<DWORD>(E_OUTOFMEMORY), "Not enough memory to complete this operation."},
+    {static_cast<DWORD>(E_ACCESSDENIED), "Access is denied."},
+    {static_cast<DWORD>(E_OUTOFMEMORY),
+     "Not enough memory resources are available to complete this operation."},
     {static_cast<DWORD>(E_INVALIDARG), "The parameter is incorrect."},
     {static_cast<DWORD>(DISP_E_UNKNOWNINTERFACE), "Unknown interface."},
     {static_cast<DWORD>(DISP_E_MEMBERNOTFOUND), "Member not found."},
@@ -43,11 +48,20 @@ constexpr Message kMessages[] = {
     {static_cast<DWORD>(DISP_E_BADINDEX), "Invalid index."},
     {static_cast<DWORD>(DISP_E_BADPARAMCOUNT), "Invalid number of parameters."},
     {static_cast<DWORD>(DISP_E_DIVBYZERO), "Division by zero."},
-    {static_cast<DWORD>(CLASS_E_NOAGGREGATION), "Class does not support aggregation"},
-    {static_cast<DWORD>(CLASS_E_CLASSNOTAVAILABLE), "The class factory cannot supply the class"},
+    {static_cast<DWORD>(CLASS_E_NOAGGREGATION),
+     "Class does not support aggregation (or class object is remote)"},
+    {static_cast<DWORD>(CLASS_E_CLASSNOTAVAILABLE), "ClassFactory cannot supply requested class"},
     {static_cast<DWORD>(REGDB_E_CLASSNOTREG), "Class not registered"},
     {static_cast<DWORD>(CO_E_CLASSSTRING), "Invalid class string"},
     {static_cast<DWORD>(CO_E_NOTINITIALIZED), "CoInitialize has not been called."},
+    {static_cast<DWORD>(RPC_E_CALL_REJECTED), "Call was rejected by callee."},
+    {static_cast<DWORD>(RPC_E_SERVERFAULT), "The server threw an exception."},
+    {static_cast<DWORD>(RPC_E_DISCONNECTED),
+     "The object invoked has disconnected from its clients."},
+    {static_cast<DWORD>(HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE)),
+     "The RPC server is unavailable."},
+    {static_cast<DWORD>(HRESULT_FROM_WIN32(RPC_S_CALL_FAILED)),
+     "The remote procedure call failed."},
 };
 
 const char* Find(DWORD id) {

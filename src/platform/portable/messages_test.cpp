@@ -16,22 +16,40 @@ std::string Message(HRESULT status, DWORD size = 256) {
 
 TEST(FormatMessageA, EveryStatusOfTheLayerHasALine) {
   const HRESULT statuses[] = {
-      E_NOTIMPL, E_NOINTERFACE, E_POINTER, E_FAIL, E_UNEXPECTED, E_OUTOFMEMORY, E_INVALIDARG,
-      DISP_E_UNKNOWNINTERFACE, DISP_E_MEMBERNOTFOUND, DISP_E_PARAMNOTFOUND, DISP_E_TYPEMISMATCH,
-      DISP_E_UNKNOWNNAME, DISP_E_NONAMEDARGS, DISP_E_BADVARTYPE, DISP_E_EXCEPTION,
-      DISP_E_OVERFLOW, DISP_E_BADINDEX, DISP_E_BADPARAMCOUNT, DISP_E_DIVBYZERO,
-      CLASS_E_NOAGGREGATION, CLASS_E_CLASSNOTAVAILABLE, REGDB_E_CLASSNOTREG, CO_E_CLASSSTRING,
-      CO_E_NOTINITIALIZED};
+      E_NOTIMPL, E_NOINTERFACE, E_POINTER, E_FAIL, E_UNEXPECTED, E_ACCESSDENIED, E_OUTOFMEMORY,
+      E_INVALIDARG, DISP_E_UNKNOWNINTERFACE, DISP_E_MEMBERNOTFOUND, DISP_E_PARAMNOTFOUND,
+      DISP_E_TYPEMISMATCH, DISP_E_UNKNOWNNAME, DISP_E_NONAMEDARGS, DISP_E_BADVARTYPE,
+      DISP_E_EXCEPTION, DISP_E_OVERFLOW, DISP_E_BADINDEX, DISP_E_BADPARAMCOUNT,
+      DISP_E_DIVBYZERO, CLASS_E_NOAGGREGATION, CLASS_E_CLASSNOTAVAILABLE, REGDB_E_CLASSNOTREG,
+      CO_E_CLASSSTRING, CO_E_NOTINITIALIZED, RPC_E_CALL_REJECTED, RPC_E_SERVERFAULT,
+      RPC_E_DISCONNECTED, HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE),
+      HRESULT_FROM_WIN32(RPC_S_CALL_FAILED)};
   for (const HRESULT status : statuses) {
     const std::string text = Message(status);
     ASSERT_GT(text.size(), 2u) << std::hex << status;
     EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
     EXPECT_EQ(text.find('%'), std::string::npos);
   }
-  EXPECT_EQ(Message(E_FAIL), "Unspecified error\r\n");
-  EXPECT_EQ(Message(DISP_E_UNKNOWNNAME), "Unknown name.\r\n");
-  EXPECT_EQ(Message(DISP_E_EXCEPTION), "Exception occurred.\r\n");
-  EXPECT_EQ(Message(DISP_E_TYPEMISMATCH), "Type mismatch.\r\n");
+}
+
+// Windows' own wording, for the statuses an editor gives that has gone away, fails or refuses.
+TEST(FormatMessageA, TheTextsOfWindows) {
+  struct Case {
+    HRESULT status;
+    const char* text;
+  };
+  const Case cases[] = {
+      {E_FAIL, "Unspecified error\r\n"},
+      {DISP_E_UNKNOWNNAME, "Unknown name.\r\n"},
+      {DISP_E_EXCEPTION, "Exception occurred.\r\n"},
+      {DISP_E_TYPEMISMATCH, "Type mismatch.\r\n"},
+      {E_OUTOFMEMORY, "Not enough memory resources are available to complete this operation.\r\n"},
+      {RPC_E_DISCONNECTED, "The object invoked has disconnected from its clients.\r\n"},
+      {static_cast<HRESULT>(0x800706BAu), "The RPC server is unavailable.\r\n"},
+      {static_cast<HRESULT>(0x800706BEu), "The remote procedure call failed.\r\n"},
+      {CLASS_E_CLASSNOTAVAILABLE, "ClassFactory cannot supply requested class\r\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Message(c.status), c.text) << std::hex << c.status;
 }
 
 TEST(FormatMessageA, NoTextOrNoRoomGivesZero) {

@@ -1,18 +1,13 @@
-// Reading and writing numbers as text for VariantChangeTypeEx.
+// Writing numbers as text for VariantChangeTypeEx.
 #include "platform/portable/number_text.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string>
-#include <system_error>
 
 namespace portable {
 
 namespace {
-
-bool IsBlank(OLECHAR c) { return c == u' ' || c == u'\t'; }
-bool IsDigit(OLECHAR c) { return c >= u'0' && c <= u'9'; }
 
 std::u16string Widen(const char* ascii) {
   std::u16string out;
@@ -21,76 +16,6 @@ std::u16string Widen(const char* ascii) {
 }
 
 }  // namespace
-
-std::u16string DecimalSymbol() {
-  char symbol[16];
-  const int size = GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, symbol, sizeof symbol);
-  if (size <= 1) return u".";
-  OLECHAR wide[16];
-  const int units = MultiByteToWideChar(CP_ACP, 0, symbol, -1, wide, 16);
-  if (units <= 1) return u".";
-  return std::u16string(wide, static_cast<std::size_t>(units - 1));
-}
-
-HRESULT ParseNumber(const OLECHAR* text, UINT length, const std::u16string& decimal,
-                    double& value) {
-  const OLECHAR* p = text;
-  const OLECHAR* end = text + length;
-  while (p < end && IsBlank(*p)) ++p;
-  std::string ascii;  // the number rewritten for from_chars: '-', digits, '.', 'e'
-  bool negative = false;
-  if (p < end && (*p == u'+' || *p == u'-')) negative = *p++ == u'-';
-  if (negative) ascii.push_back('-');
-  int digits = 0;
-  int integer_digits = 0;  // digits before the decimal symbol, leading zeros excluded
-  int leading_fraction_zeros = 0;  // zeros after the symbol before the first significant digit
-  bool significant = false;
-  for (; p < end && IsDigit(*p); ++p, ++digits) {
-    ascii.push_back(static_cast<char>(*p));
-    if (*p != u'0') significant = true;
-    if (significant) ++integer_digits;
-  }
-  if (!decimal.empty() && static_cast<std::size_t>(end - p) >= decimal.size() &&
-      std::u16string_view(p, decimal.size()) == decimal) {
-    p += decimal.size();
-    ascii.push_back('.');
-    for (; p < end && IsDigit(*p); ++p, ++digits) {
-      ascii.push_back(static_cast<char>(*p));
-      if (*p != u'0') significant = true;
-      if (!significant) ++leading_fraction_zeros;
-    }
-  }
-  if (digits == 0) return DISP_E_TYPEMISMATCH;
-  long long exponent = 0;
-  if (p < end && (*p == u'e' || *p == u'E')) {
-    ++p;
-    bool negative_exponent = false;
-    if (p < end && (*p == u'+' || *p == u'-')) negative_exponent = *p++ == u'-';
-    if (p == end || !IsDigit(*p)) return DISP_E_TYPEMISMATCH;
-    for (; p < end && IsDigit(*p); ++p) {
-      if (exponent < 100000000) exponent = exponent * 10 + (*p - u'0');
-    }
-    if (negative_exponent) exponent = -exponent;
-    ascii += 'e' + std::to_string(exponent);
-  }
-  while (p < end && IsBlank(*p)) ++p;
-  if (p != end) return DISP_E_TYPEMISMATCH;
-  if (!significant) {
-    value = negative ? -0.0 : 0.0;
-    return S_OK;
-  }
-  const auto [last, error] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
-  if (error == std::errc::result_out_of_range) {
-    // Too large, or so small that it is zero: the first significant digit tells which.
-    const long long magnitude =
-        (integer_digits > 0 ? integer_digits : -leading_fraction_zeros) + exponent;
-    if (magnitude > 0) return DISP_E_OVERFLOW;
-    value = negative ? -0.0 : 0.0;
-    return S_OK;
-  }
-  if (error != std::errc() || last != ascii.data() + ascii.size()) return DISP_E_TYPEMISMATCH;
-  return S_OK;
-}
 
 std::u16string FormatReal(double value, int digits, const std::u16string& decimal) {
   char buffer[64];

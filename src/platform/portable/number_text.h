@@ -1,5 +1,5 @@
-// Numbers as text, in the decimal symbol of the user's locale: what VariantChangeTypeEx reads
-// from a VT_BSTR and writes into one.
+// Numbers written as text, with a locale's decimal symbol: what VariantChangeTypeEx writes
+// into a VT_BSTR.
 #pragma once
 
 #include <string>
@@ -7,16 +7,6 @@
 #include "platform/portable/ole.h"
 
 namespace portable {
-
-// The decimal symbol that GetLocaleInfoA gives for LOCALE_USER_DEFAULT, "." when none can be
-// read.
-std::u16string DecimalSymbol();
-
-// Reads `text[0..length)`: optional blanks, an optional sign, digits with at most one decimal
-// symbol, an optional exponent, optional blanks. S_OK with the value; DISP_E_TYPEMISMATCH when
-// the text holds no such number; DISP_E_OVERFLOW when it lies beyond the range of a double.
-HRESULT ParseNumber(const OLECHAR* text, UINT length, const std::u16string& decimal,
-                    double& value);
 
 // `value` with `digits` significant digits, the shorter of fixed and scientific notation.
 std::u16string FormatReal(double value, int digits, const std::u16string& decimal);

@@ -90,6 +90,16 @@ constexpr HRESULT CLASS_E_CLASSNOTAVAILABLE = MakeHresult(0x80040111u);
 constexpr HRESULT REGDB_E_CLASSNOTREG = MakeHresult(0x80040154u);
 constexpr HRESULT CO_E_CLASSSTRING = MakeHresult(0x800401F3u);
 constexpr HRESULT CO_E_NOTINITIALIZED = MakeHresult(0x800401F0u);
+constexpr HRESULT E_ACCESSDENIED = MakeHresult(0x80070005u);
+// What a call on an editor in another process can answer when the editor has gone or fails.
+constexpr HRESULT RPC_E_CALL_REJECTED = MakeHresult(0x80010001u);
+constexpr HRESULT RPC_E_SERVERFAULT = MakeHresult(0x80010105u);
+constexpr HRESULT RPC_E_DISCONNECTED = MakeHresult(0x80010108u);
+constexpr DWORD RPC_S_SERVER_UNAVAILABLE = 1722;
+constexpr DWORD RPC_S_CALL_FAILED = 1726;
+constexpr HRESULT HRESULT_FROM_WIN32(DWORD error) {
+  return error == 0 ? S_OK : MakeHresult((error & 0xFFFFu) | 0x80070000u);
+}
 
 #define SUCCEEDED(hr) (static_cast<HRESULT>(hr) >= 0)
 #define FAILED(hr) (static_cast<HRESULT>(hr) < 0)
@@ -137,6 +147,7 @@ enum VARENUM : VARTYPE {
   VT_BOOL = 11,
   VT_VARIANT = 12,
   VT_UNKNOWN = 13,
+  VT_DECIMAL = 14,
   VT_I1 = 16,
   VT_UI1 = 17,
   VT_UI2 = 18,
@@ -164,44 +175,73 @@ using VARIANT = tagVARIANT;
 using VARIANTARG = tagVARIANT;
 using LPVARIANT = VARIANT*;
 
-// 16 bytes: the type code, three reserved words, an 8-byte value.
-struct tagVARIANT {
-  VARTYPE vt;
-  WORD wReserved1;
-  WORD wReserved2;
-  WORD wReserved3;
+// A 96-bit unsigned integer, a sign and a power of ten (0 to 28) that divides it. It fills a
+// whole VARIANT: its first word is where the type code stands.
+struct DECIMAL {
+  USHORT wReserved;
   union {
-    LONGLONG llVal;
-    LONG lVal;
-    BYTE bVal;
-    SHORT iVal;
-    float fltVal;
-    double dblVal;
-    VARIANT_BOOL boolVal;
-    SCODE scode;
-    CY cyVal;
-    DATE date;
-    BSTR bstrVal;
-    IUnknown* punkVal;
-    IDispatch* pdispVal;
-    BYTE* pbVal;
-    SHORT* piVal;
-    LONG* plVal;
-    LONGLONG* pllVal;
-    float* pfltVal;
-    double* pdblVal;
-    VARIANT_BOOL* pboolVal;
-    SCODE* pscode;
-    CY* pcyVal;
-    DATE* pdate;
-    BSTR* pbstrVal;
-    IUnknown** ppunkVal;
-    IDispatch** ppdispVal;
-    VARIANT* pvarVal;
-    void* byref;
+    struct {
+      BYTE scale;
+      BYTE sign;  // DECIMAL_NEG or 0
+    };
+    USHORT signscale;
+  };
+  ULONG Hi32;
+  union {
+    struct {
+      ULONG Lo32;
+      ULONG Mid32;
+    };
+    ULONGLONG Lo64;
+  };
+};
+constexpr BYTE DECIMAL_NEG = 0x80;
+
+// 16 bytes: the type code, three reserved words, an 8-byte value; or a DECIMAL over all of it.
+struct tagVARIANT {
+  union {
+    struct {
+      VARTYPE vt;
+      WORD wReserved1;
+      WORD wReserved2;
+      WORD wReserved3;
+      union {
+        LONGLONG llVal;
+        LONG lVal;
+        BYTE bVal;
+        SHORT iVal;
+        float fltVal;
+        double dblVal;
+        VARIANT_BOOL boolVal;
+        SCODE scode;
+        CY cyVal;
+        DATE date;
+        BSTR bstrVal;
+        IUnknown* punkVal;
+        IDispatch* pdispVal;
+        BYTE* pbVal;
+        SHORT* piVal;
+        LONG* plVal;
+        LONGLONG* pllVal;
+        float* pfltVal;
+        double* pdblVal;
+        VARIANT_BOOL* pboolVal;
+        SCODE* pscode;
+        CY* pcyVal;
+        DATE* pdate;
+        BSTR* pbstrVal;
+        IUnknown** ppunkVal;
+        IDispatch** ppdispVal;
+        VARIANT* pvarVal;
+        DECIMAL* pdecVal;
+        void* byref;
+      };
+    };
+    DECIMAL decVal;
   };
 };
 static_assert(sizeof(VARIANT) == 16, "VARIANT is 16 bytes");
+static_assert(sizeof(DECIMAL) == 16, "DECIMAL is 16 bytes");
 
 // ---------------------------------------------------------------------------------------------
 // Dispatch
@@ -316,9 +356,13 @@ HRESULT PortableUnregisterClass(REFCLSID clsid);
 constexpr LCID LOCALE_USER_DEFAULT = 0x0400;
 constexpr LCID LOCALE_SYSTEM_DEFAULT = 0x0800;
 constexpr LCTYPE LOCALE_SDECIMAL = 0x000E;
+constexpr LCTYPE LOCALE_STHOUSAND = 0x000F;
+constexpr LCTYPE LOCALE_SCURRENCY = 0x0014;
 
+// The user's locale is the environment's (LC_ALL, LC_NUMERIC or LANG), the C locale standing
+// for en-US.
 LCID GetThreadLocale();
-// The decimal symbol of the user's locale (the environment's LC_ALL, LC_NUMERIC or LANG).
+// The decimal symbol, the thousands separator or the currency symbol of a locale.
 int GetLocaleInfoA(LCID Locale, LCTYPE LCType, LPSTR lpLCData, int cchData);
 
 // ---------------------------------------------------------------------------------------------

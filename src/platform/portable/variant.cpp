@@ -11,7 +11,7 @@ namespace {
 // Copies a value held directly (not by reference) into a cleared `dest`: a text is duplicated,
 // an object gains a reference, everything else is copied bit for bit.
 HRESULT CopyDirect(VARIANT* dest, const VARIANT* src) {
-  if (src->vt == VT_BSTR && src->bstrVal != nullptr) {
+  if (src->vt == VT_BSTR) {  // a null text is copied as an empty one
     BSTR copy = SysAllocStringLen(src->bstrVal, SysStringLen(src->bstrVal));
     if (copy == nullptr) return E_OUTOFMEMORY;
     *dest = *src;
@@ -51,6 +51,10 @@ HRESULT CopyReferenced(VARIANT* dest, const VARIANT* src) {
       break;
     case VT_BSTR: value.bstrVal = *src->pbstrVal; break;
     case VT_DISPATCH: case VT_UNKNOWN: value.punkVal = *src->ppunkVal; break;
+    case VT_DECIMAL:
+      value.decVal = *src->pdecVal;
+      value.vt = VT_DECIMAL;  // over the DECIMAL's reserved word
+      break;
     default: return DISP_E_BADVARTYPE;
   }
   return CopyDirect(dest, &value);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -27,6 +28,20 @@ VARIANT Date(double x) { VARIANT v = Make(VT_DATE); v.date = x; return v; }
 VARIANT Cy(LONGLONG x) { VARIANT v = Make(VT_CY); v.cyVal.int64 = x; return v; }
 VARIANT Bool(bool x) { VARIANT v = Make(VT_BOOL); v.boolVal = x ? VARIANT_TRUE : VARIANT_FALSE; return v; }
 VARIANT Ui1(BYTE x) { VARIANT v = Make(VT_UI1); v.bVal = x; return v; }
+VARIANT I1(signed char x) { VARIANT v = Make(VT_I1); v.bVal = static_cast<BYTE>(x); return v; }
+VARIANT Ui2(USHORT x) { VARIANT v = Make(VT_UI2); v.iVal = static_cast<SHORT>(x); return v; }
+VARIANT Ui4(ULONG x) { VARIANT v = Make(VT_UI4); v.lVal = static_cast<LONG>(x); return v; }
+VARIANT RawBool(SHORT x) { VARIANT v = Make(VT_BOOL); v.boolVal = x; return v; }
+// A DECIMAL of `magnitude` (low 64 bits) divided by 10^scale.
+VARIANT Dec(ULONGLONG magnitude, BYTE scale, bool negative = false, ULONG high = 0) {
+  VARIANT v = Make(VT_EMPTY);
+  v.decVal.Lo64 = magnitude;
+  v.decVal.Hi32 = high;
+  v.decVal.scale = scale;
+  v.decVal.sign = negative ? DECIMAL_NEG : 0;
+  v.vt = VT_DECIMAL;
+  return v;
+}
 VARIANT Error() { VARIANT v = Make(VT_ERROR); v.scode = E_FAIL; return v; }
 // The tables only borrow their texts; they are freed when the test program ends.
 struct Texts {
@@ -35,10 +50,10 @@ struct Texts {
   }
   std::vector<BSTR> all;
 };
-VARIANT Text(const char16_t* s) {
+VARIANT Text(const std::u16string& s) {
   static Texts texts;
   VARIANT v = Make(VT_BSTR);
-  v.bstrVal = SysAllocString(s);
+  v.bstrVal = SysAllocStringLen(s.data(), static_cast<UINT>(s.size()));
   texts.all.push_back(v.bstrVal);
   return v;
 }
@@ -124,26 +139,87 @@ TEST(VariantChangeTypeEx, ToNumbers) {
       {"R8 to R4", R8(0.1), VT_R4, S_OK, 0.1f},
       {"R8 beyond R4", R8(1e39), VT_R4, DISP_E_OVERFLOW, 0},
       {"R4 widened", R4(0.1f), VT_R8, S_OK, static_cast<double>(0.1f)},
+      // A boolean is passed on as it stands, and goes over whole into a smaller integer.
+      {"BOOL 1 to I4", RawBool(1), VT_I4, S_OK, 1},
+      {"BOOL 1 to R8", RawBool(1), VT_R8, S_OK, 1},
+      {"BOOL 2 to I2", RawBool(2), VT_I2, S_OK, 2},
+      {"true to UI1", Bool(true), VT_UI1, S_OK, 255},
+      // An unsigned kind as wide as the signed one is taken bit for bit.
+      {"UI4 top to I4", Ui4(4294967295u), VT_I4, S_OK, -1},
+      {"UI4 2^31 to I4", Ui4(2147483648u), VT_I4, S_OK, -2147483648.0},
+      {"UI4 to I2", Ui4(65535), VT_I2, DISP_E_OVERFLOW, 0},
+      {"UI2 top to I2", Ui2(65535), VT_I2, S_OK, -1},
+      {"UI2 top to I4", Ui2(65535), VT_I4, S_OK, 65535},
+      {"I1 -1 to UI1", I1(-1), VT_UI1, S_OK, 255},
+      // DECIMAL: rounded exactly, halves to even; the nearest double.
+      {"DECIMAL 2.5", Dec(25, 1), VT_I4, S_OK, 2},
+      {"DECIMAL 3.5", Dec(35, 1), VT_I4, S_OK, 4},
+      {"DECIMAL -2.5", Dec(25, 1, true), VT_I4, S_OK, -2},
+      {"DECIMAL beyond the half", Dec(25000000001, 10), VT_I4, S_OK, 3},
+      {"DECIMAL 0.8", Dec(8, 1), VT_R8, S_OK, 0.8},
+      {"DECIMAL -0 is 0", Dec(0, 0, true), VT_R8, S_OK, 0},
+      {"DECIMAL of 96 bits", Dec(~0ULL, 0, false, ~0U), VT_R8, S_OK, 79228162514264337593543950335.0},
+      {"DECIMAL too large for I4", Dec(2147483648, 0), VT_I4, DISP_E_OVERFLOW, 0},
+      {"DECIMAL smallest I4", Dec(21474836485, 1, true), VT_I4, S_OK, -2147483648.0},
+      {"DECIMAL scale 29", Dec(15, 29), VT_R8, E_INVALIDARG, 0},
   };
   CheckNumbers(std::begin(cases), std::end(cases));
 }
 
+// Texts in the C locale, which the portable layer takes as en-US: decimal point, thousands
+// comma, dollar.
 TEST(VariantChangeTypeEx, TextToNumbers) {
   const NumberCase cases[] = {
       {"integer", Text(u"7"), VT_I4, S_OK, 7},
       {"blanks and sign", Text(u"  -12 \t"), VT_I4, S_OK, -12},
+      {"line breaks and no-break spaces", Text(u"\r\n\u00A07\v\f\u3000"), VT_I4, S_OK, 7},
+      {"zero-width space", Text(u"7\u200B"), VT_I4, DISP_E_TYPEMISMATCH, 0},
       {"plus", Text(u"+3"), VT_I2, S_OK, 3},
+      {"sign, then blanks", Text(u"-  7"), VT_I4, S_OK, -7},
+      {"trailing minus", Text(u"7 -"), VT_I4, S_OK, -7},
+      {"minus before and after", Text(u"-7-"), VT_I4, DISP_E_TYPEMISMATCH, 0},
+      {"two minus before", Text(u"--7"), VT_I4, DISP_E_TYPEMISMATCH, 0},
+      {"plus, then minus", Text(u"+-7"), VT_I4, S_OK, -7},
+      {"parentheses", Text(u"( 7 )"), VT_I4, S_OK, -7},
+      {"parentheses and minus", Text(u"(-7)"), VT_I4, S_OK, -7},
+      {"parenthesis left open", Text(u"(7"), VT_I4, DISP_E_TYPEMISMATCH, 0},
+      {"open parenthesis with a minus", Text(u"(7-"), VT_I4, S_OK, -7},
+      {"closing parenthesis alone", Text(u"7)"), VT_I4, DISP_E_TYPEMISMATCH, 0},
+      {"currency before", Text(u"$5"), VT_I4, S_OK, 5},
+      {"currency after", Text(u"5 $"), VT_I4, S_OK, 5},
+      {"currency in parentheses", Text(u"($1,000.50)"), VT_R8, S_OK, -1000.5},
+      {"currency twice before", Text(u"$$5"), VT_I4, DISP_E_TYPEMISMATCH, 0},
+      {"no exponent after currency", Text(u"$1e3"), VT_R8, DISP_E_TYPEMISMATCH, 0},
+      {"thousands", Text(u"1,000"), VT_I4, S_OK, 1000},
+      {"thousands anywhere", Text(u"1,0,0"), VT_I4, S_OK, 100},
+      {"thousands after the point", Text(u"1.5,5"), VT_R8, S_OK, 1.55},
+      {"thousands first", Text(u",1"), VT_I4, DISP_E_TYPEMISMATCH, 0},
+      {"thousands after the exponent", Text(u"1e3,5"), VT_R8, S_OK, 15000},
+      {"hexadecimal", Text(u"&H1F"), VT_I4, S_OK, 31},
+      {"hexadecimal, 32 bits", Text(u"&HFFFFFFFF"), VT_I4, S_OK, -1},
+      {"hexadecimal beyond 32 bits", Text(u"&H100000000"), VT_I4, DISP_E_OVERFLOW, 0},
+      {"hexadecimal real", Text(u"&H80000000"), VT_R8, S_OK, -2147483648.0},
+      {"hexadecimal real beyond", Text(u"&HFFFFFFFF"), VT_R8, DISP_E_OVERFLOW, 0},
+      {"hexadecimal ignores a sign", Text(u"-&H1F"), VT_I4, S_OK, 31},
+      {"octal", Text(u"&o17"), VT_I4, S_OK, 15},
+      {"octal digit out of range", Text(u"&O8"), VT_I4, DISP_E_TYPEMISMATCH, 0},
+      {"hexadecimal with currency", Text(u"&H1F$"), VT_I4, DISP_E_TYPEMISMATCH, 0},
+      {"0x is no prefix", Text(u"0x1F"), VT_I4, DISP_E_TYPEMISMATCH, 0},
+      {"ends at a NUL", Text(std::u16string(u"7\0x", 3)), VT_I4, S_OK, 7},
       {"decimal", Text(u"0.85"), VT_R8, S_OK, 0.85},
       {"no leading digit", Text(u".5"), VT_R8, S_OK, 0.5},
       {"no trailing digit", Text(u"5."), VT_R8, S_OK, 5},
       {"exponent", Text(u"1.5E3"), VT_R8, S_OK, 1500},
       {"negative exponent", Text(u"25e-1"), VT_R8, S_OK, 2.5},
       {"rounds to even", Text(u"2.5"), VT_I4, S_OK, 2},
+      {"rounds up beyond the half", Text(u"2.500000000000000000001"), VT_I4, S_OK, 3},
+      {"below 0.1 rounds to 0", Text(u"0.08"), VT_I4, S_OK, 0},
+      {"the largest I4", Text(u"2147483647.49999999999999999"), VT_I4, S_OK, 2147483647},
       {"too large for I4", Text(u"2147483648"), VT_I4, DISP_E_OVERFLOW, 0},
       {"too large for a double", Text(u"1e400"), VT_R8, DISP_E_OVERFLOW, 0},
+      {"the largest double", Text(u"1.7976931348623157e308"), VT_R8, S_OK, DBL_MAX},
       {"too small is zero", Text(u"1e-400"), VT_R8, S_OK, 0},
       {"text to BOOL", Text(u"0"), VT_BOOL, S_OK, VARIANT_FALSE},
-      {"comma is not the symbol", Text(u"0,5"), VT_R8, DISP_E_TYPEMISMATCH, 0},
       {"empty text", Text(u""), VT_I4, DISP_E_TYPEMISMATCH, 0},
       {"blanks only", Text(u"   "), VT_R8, DISP_E_TYPEMISMATCH, 0},
       {"word", Text(u"abc"), VT_I4, DISP_E_TYPEMISMATCH, 0},
@@ -152,6 +228,7 @@ TEST(VariantChangeTypeEx, TextToNumbers) {
       {"sign alone", Text(u"-"), VT_R8, DISP_E_TYPEMISMATCH, 0},
       {"symbol alone", Text(u"."), VT_R8, DISP_E_TYPEMISMATCH, 0},
       {"two symbols", Text(u"1.2.3"), VT_R8, DISP_E_TYPEMISMATCH, 0},
+      {"blank inside", Text(u"1 000"), VT_I4, DISP_E_TYPEMISMATCH, 0},
   };
   CheckNumbers(std::begin(cases), std::end(cases));
 }
@@ -225,8 +302,9 @@ TEST(VariantChangeTypeEx, ObjectConvertsAsItsValueProperty) {
   EXPECT_EQ(object.last_lcid, LOCALE_USER_DEFAULT);
   EXPECT_EQ(object.references, 1u);
 
-  object.status = DISP_E_MEMBERNOTFOUND;  // returned as it came
-  EXPECT_EQ(Change(src, VT_R8).status, DISP_E_MEMBERNOTFOUND);
+  object.status = DISP_E_MEMBERNOTFOUND;  // an object without a value converts to nothing
+  EXPECT_EQ(Change(src, VT_R8).status, DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(Change(Make(VT_DISPATCH), VT_I4).status, DISP_E_BADVARTYPE);  // a null object
 
   object.status = S_OK;
   object.value = Make(VT_NULL);
@@ -252,7 +330,7 @@ class ScopedLocale {
   std::optional<std::string> saved_;
 };
 
-TEST(VariantChangeTypeEx, TextUsesTheDecimalSymbolOfTheUserLocale) {
+TEST(VariantChangeTypeEx, TextUsesTheConventionsOfTheUserLocale) {
   ScopedLocale german("de_DE.UTF-8");
   char symbol[8] = {};
   ASSERT_EQ(GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, symbol, 8), 2)
@@ -262,11 +340,35 @@ TEST(VariantChangeTypeEx, TextUsesTheDecimalSymbolOfTheUserLocale) {
       {"comma", Text(u"0,85"), VT_R8, S_OK, 0.85},
       {"comma half", Text(u" 2,5 "), VT_I4, S_OK, 2},
       {"comma exponent", Text(u"1,5e2"), VT_R8, S_OK, 150},
-      {"point", Text(u"0.85"), VT_R8, DISP_E_TYPEMISMATCH, 0},
+      {"point for thousands", Text(u"1.234,5"), VT_R8, S_OK, 1234.5},
+      {"a point alone groups too", Text(u"0.85"), VT_R8, S_OK, 85},
+      {"euro after", Text(u"1.000,50 \u20AC"), VT_R8, S_OK, 1000.5},
+      {"dollar is no currency here", Text(u"$5"), VT_R8, DISP_E_TYPEMISMATCH, 0},
   };
   CheckNumbers(std::begin(cases), std::end(cases));
   EXPECT_EQ(Change(R8(0.8), VT_BSTR).text, u"0,8");
   EXPECT_EQ(Change(Cy(12500), VT_BSTR).text, u"1,25");
+  EXPECT_EQ(Change(Dec(125, 2), VT_BSTR).text, u"1,25");
+  EXPECT_EQ(GetThreadLocale(), 0x0407u);
+}
+
+// An explicit locale id has its own conventions, whatever the user's.
+TEST(VariantChangeTypeEx, TextUsesTheLocaleIdGiven) {
+  ScopedLocale german("de_DE.UTF-8");
+  const auto in = [](const char16_t* text, LCID lcid) {
+    VARIANT dest = Make(VT_EMPTY);
+    const VARIANT src = Text(text);
+    EXPECT_EQ(VariantChangeTypeEx(&dest, &src, lcid, 0, VT_R8), S_OK) << lcid;
+    return dest.dblVal;
+  };
+  EXPECT_EQ(in(u"1,000", 0x0409), 1000);     // en-US
+  EXPECT_EQ(in(u"1,000", 0x0407), 1);        // de-DE
+  EXPECT_EQ(in(u"1,000", LOCALE_USER_DEFAULT), 1);
+  EXPECT_EQ(in(u"1,000", 0x0009), 1000);     // English, by its language alone
+  EXPECT_EQ(in(u"1,000", 0x7F), 1000);       // no such locale here: en-US's conventions
+  char symbol[8] = {};
+  EXPECT_EQ(GetLocaleInfoA(0x0409, LOCALE_SDECIMAL, symbol, 8), 2);
+  EXPECT_STREQ(symbol, ".");
 }
 
 TEST(VariantChangeTypeEx, UnreadableLocaleFallsBackToAPoint) {
