@@ -103,6 +103,57 @@ bool ParseText(std::string_view s, OleString& out, std::string& error) {
   return true;
 }
 
+// [sign] digits [. digits]: a 96-bit magnitude and as many fraction digits as are written, at
+// most 28.
+bool ParseDecimal(std::string_view s, DECIMAL& out) {
+  out = DECIMAL{};
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+    if (s[0] == '-') out.sign = DECIMAL_NEG;
+    s.remove_prefix(1);
+  }
+  const std::size_t dot = s.find('.');
+  const std::string_view whole = s.substr(0, dot);
+  const std::string_view fraction = dot == std::string_view::npos ? "" : s.substr(dot + 1);
+  if (whole.empty() || fraction.size() > 28) return false;
+  if (dot != std::string_view::npos && fraction.empty()) return false;
+  std::uint32_t parts[3] = {0, 0, 0};  // low, middle, high
+  for (std::size_t i = 0; i < whole.size() + fraction.size(); ++i) {
+    const char c = i < whole.size() ? whole[i] : fraction[i - whole.size()];
+    if (!IsDigit(c)) return false;
+    std::uint64_t carry = static_cast<std::uint64_t>(c - '0');
+    for (std::uint32_t& part : parts) {
+      const std::uint64_t next = std::uint64_t{part} * 10 + carry;
+      part = static_cast<std::uint32_t>(next);
+      carry = next >> 32;
+    }
+    if (carry != 0) return false;
+  }
+  out.Lo32 = parts[0];
+  out.Mid32 = parts[1];
+  out.Hi32 = parts[2];
+  out.scale = static_cast<BYTE>(fraction.size());
+  return true;
+}
+
+// A DECIMAL as it is written: every digit of its scale, a minus for a negative one.
+void AppendDecimal(std::string& out, const DECIMAL& d) {
+  std::uint32_t parts[3] = {d.Hi32, d.Mid32, d.Lo32};
+  std::string digits;
+  while (parts[0] != 0 || parts[1] != 0 || parts[2] != 0) {
+    std::uint64_t rest = 0;
+    for (std::uint32_t& part : parts) {
+      const std::uint64_t current = (rest << 32) | part;
+      part = static_cast<std::uint32_t>(current / 10);
+      rest = current % 10;
+    }
+    digits.insert(digits.begin(), static_cast<char>('0' + rest));
+  }
+  while (digits.size() <= d.scale) digits.insert(digits.begin(), '0');
+  if (d.scale > 0) digits.insert(digits.end() - d.scale, '.');
+  if ((d.sign & DECIMAL_NEG) != 0) out += '-';
+  out += digits;
+}
+
 struct IntegerKind {
   const char* name;
   VARTYPE vt;
@@ -193,6 +244,10 @@ bool Deref(const VARIANT& in, VARIANT& out) {
       case VT_DATE: v.date = *current->pdate; break;
       case VT_CY: v.cyVal = *current->pcyVal; break;
       case VT_BOOL: v.boolVal = *current->pboolVal; break;
+      case VT_DECIMAL:
+        v.decVal = *current->pdecVal;
+        v.vt = VT_DECIMAL;
+        break;
       case VT_ERROR: v.scode = *current->pscode; break;
       case VT_BSTR: v.bstrVal = *current->pbstrVal; break;
       case VT_DISPATCH: v.pdispVal = *current->ppdispVal; break;
@@ -303,9 +358,17 @@ bool ParseValue(std::string_view word, Value& out, std::string& error) {
   if (EqualsIgnoreCase(kind, "BOOL")) {
     out.vt = VT_BOOL;
     if (EqualsIgnoreCase(rest, "true")) {
-      out.integer = 1;
-    } else if (!EqualsIgnoreCase(rest, "false")) {
-      error = "BOOL is true or false, not " + std::string(rest);
+      out.integer = VARIANT_TRUE;
+    } else if (!EqualsIgnoreCase(rest, "false") && !ParseInteger(rest, -32768, 32767, out.integer)) {
+      error = "BOOL is true, false or a 16-bit whole number, not " + std::string(rest);
+      return false;
+    }
+    return true;
+  }
+  if (EqualsIgnoreCase(kind, "DECIMAL")) {
+    out.vt = VT_DECIMAL;
+    if (!ParseDecimal(rest, out.decimal)) {
+      error = "not a DECIMAL (at most 28 fraction digits, below 2^96): " + std::string(rest);
       return false;
     }
     return true;
@@ -377,7 +440,17 @@ void AppendValue(std::string& out, const Value& value) {
       if (!fraction.empty()) out += '.' + fraction;
       return;
     }
-    case VT_BOOL: out += value.integer ? "BOOL:true" : "BOOL:false"; return;
+    case VT_BOOL:
+      if (value.integer == VARIANT_TRUE || value.integer == VARIANT_FALSE) {
+        out += value.integer == VARIANT_TRUE ? "BOOL:true" : "BOOL:false";
+      } else {
+        out += "BOOL:" + std::to_string(value.integer);
+      }
+      return;
+    case VT_DECIMAL:
+      out += "DECIMAL:";
+      AppendDecimal(out, value.decimal);
+      return;
     case VT_ERROR:
       out += "ERROR:";
       AppendHex(out, static_cast<std::uint32_t>(value.integer));
@@ -422,7 +495,8 @@ bool ValueFromVariant(const VARIANT& variant, Value& out) {
     case VT_R8: out.real = v.dblVal; return true;
     case VT_DATE: out.real = v.date; return true;
     case VT_CY: out.integer = v.cyVal.int64; return true;
-    case VT_BOOL: out.integer = v.boolVal != 0; return true;
+    case VT_BOOL: out.integer = v.boolVal; return true;
+    case VT_DECIMAL: out.decimal = v.decVal; return true;
     case VT_ERROR: out.integer = v.scode; return true;
     case VT_BSTR:
       if (v.bstrVal != nullptr) out.text.assign(v.bstrVal, SysStringLen(v.bstrVal));
@@ -452,7 +526,8 @@ HRESULT ValueToVariant(const Value& value, VARIANT& out) {
     case VT_R8: out.dblVal = value.real; break;
     case VT_DATE: out.date = value.real; break;
     case VT_CY: out.cyVal.int64 = value.integer; break;
-    case VT_BOOL: out.boolVal = value.integer ? VARIANT_TRUE : VARIANT_FALSE; break;
+    case VT_BOOL: out.boolVal = static_cast<VARIANT_BOOL>(value.integer); break;
+    case VT_DECIMAL: out.decVal = value.decimal; break;  // its type code is set below
     case VT_ERROR: out.scode = static_cast<SCODE>(value.integer); break;
     case VT_BSTR:
       out.bstrVal = SysAllocStringLen(value.text.data(), static_cast<UINT>(value.text.size()));

@@ -11,15 +11,17 @@
 
 namespace jedsim {
 
-// A value of one of the automation kinds. `integer` holds every integer kind, BOOL (0 or 1),
-// ERROR (the status) and CY (in units of 1/10000); `real` holds R4 (exactly a float), R8 and
-// DATE; `text` holds BSTR. A DISPATCH value stands for a fresh object with no members, made
-// each time the value is handed out.
+// A value of one of the automation kinds. `integer` holds every integer kind, BOOL (its 16
+// bits as they stand: -1 is true, 0 false, and an editor may answer any other), ERROR (the
+// status) and CY (in units of 1/10000); `real` holds R4 (exactly a float), R8 and DATE; `text`
+// holds BSTR; `decimal` holds DECIMAL. A DISPATCH value stands for a fresh object with no
+// members, made each time the value is handed out.
 struct Value {
   VARTYPE vt = VT_EMPTY;
   std::int64_t integer = 0;
   double real = 0;
   OleString text;
+  DECIMAL decimal{};
 
   static Value I4(std::int32_t v) {
     Value value;

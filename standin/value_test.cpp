@@ -36,6 +36,12 @@ TEST(ValueTest, ReadsEveryKindAndWritesItBack) {
       {"DATE:2.5", VT_DATE, "DATE:2.5"},
       {"BOOL:true", VT_BOOL, "BOOL:true"},
       {"BOOL:false", VT_BOOL, "BOOL:false"},
+      {"BOOL:1", VT_BOOL, "BOOL:1"},  // what an editor may answer for true
+      {"BOOL:-1", VT_BOOL, "BOOL:true"},
+      {"DECIMAL:2.5", VT_DECIMAL, "DECIMAL:2.5"},
+      {"DECIMAL:-0.080", VT_DECIMAL, "DECIMAL:-0.080"},
+      {"DECIMAL:79228162514264337593543950335", VT_DECIMAL, "DECIMAL:79228162514264337593543950335"},
+      {"DECIMAL:0.0000000000000000000000000001", VT_DECIMAL, "DECIMAL:0.0000000000000000000000000001"},
       {"BSTR:\"0.8\"", VT_BSTR, "BSTR:\"0.8\""},
       {R"(BSTR:"say \"hi\" \\ # ")", VT_BSTR, R"(BSTR:"say \"hi\" \\ # ")"},
       {"BSTR:\"\"", VT_BSTR, "BSTR:\"\""},
@@ -66,7 +72,10 @@ TEST(ValueTest, RefusesMalformedValues) {
                           "R4:1e39", "R8:", "R8:0x10", "R8:1,5", "CY:1.23456", "CY:1.",
                           "CY:922337203685477.5808", "BOOL:yes", "BSTR:abc", "BSTR:\"a",
                           "BSTR:\"a\\n\"", "BSTR:\"a\"b\"", "BSTR:\"\xFF\"", "ERROR:0x123456789",
-                          "ERROR:xyz", "XYZ:1", "four", "++4", "- 4"}) {
+                          "ERROR:xyz", "XYZ:1", "four", "++4", "- 4", "BOOL:40000",
+                          "DECIMAL:1e3", "DECIMAL:.5", "DECIMAL:1.", "DECIMAL:1,5",
+                          "DECIMAL:79228162514264337593543950336",
+                          "DECIMAL:0.00000000000000000000000000001"}) {
     Value v;
     std::string error;
     EXPECT_FALSE(ParseValue(bad, v, error)) << bad;
@@ -134,8 +143,9 @@ TEST(ValueTest, IntegerArgumentsInAnyFormByValueOrByReference) {
 }
 
 TEST(ValueTest, VariantRoundTrip) {
-  for (const char* written : {"I4:5", "R4:0.7", "CY:-1.25", "BOOL:true", "BSTR:\"x\\\"y\"",
-                              "ERROR:0x80020004", "NULL", "UI1:7"}) {
+  for (const char* written : {"I4:5", "R4:0.7", "CY:-1.25", "BOOL:true", "BOOL:1",
+                              "BSTR:\"x\\\"y\"", "ERROR:0x80020004", "NULL", "UI1:7",
+                              "DECIMAL:-1.50"}) {
     Value v;
     std::string error;
     ASSERT_TRUE(ParseValue(written, v, error));
