@@ -104,15 +104,16 @@ struct ExceptionInfo {
   ExceptionInfo& operator=(const ExceptionInfo&) = delete;
 };
 
+// One of the EXCEPINFO's texts made 8-bit; empty where the editor left none.
+std::string TextOf(BSTR text) { return text != nullptr ? Narrow(text, SysStringLen(text)) : ""; }
+
 [[noreturn, gnu::noinline]] void FailInvoke(HRESULT hr, const EXCEPINFO& info) {
   if (hr != DISP_E_EXCEPTION) FailWithStatus(hr);
-  std::string text;
-  if (info.bstrDescription != nullptr) {
-    text = Narrow(info.bstrDescription, SysStringLen(info.bstrDescription));
-    TrimMessage(text);
-  }
+  std::string text = TextOf(info.bstrDescription);
+  TrimMessage(text);
   if (text.empty()) text = SystemText(info.scode);
-  Fail(text, info.scode);
+  throw AutomationFailure(text, info.scode,
+                          {TextOf(info.bstrSource), TextOf(info.bstrHelpFile), info.dwHelpContext});
 }
 
 void Invoke(IDispatch* dispatch, DISPID id, WORD flags, DISPPARAMS& params, VARIANT* result) {

@@ -304,13 +304,28 @@ TEST_F(LateBoundCall, ExceptionTextIsTheEditorsTrimmed) {
       info.bstrSource = NewText("JED");
       info.bstrDescription = c.description != nullptr ? NewText(c.description) : nullptr;
       info.bstrHelpFile = NewText("jed.hlp");
+      info.dwHelpContext = 4711;
       info.wCode = 1001;  // ignored
       info.scode = E_INVALIDARG;
     };
     const AutomationFailure failure = FailureOf([&] { CallMember(target, "Member"); });
     EXPECT_EQ(failure.what(), c.expected) << (c.description ? c.description : "(none)");
     EXPECT_EQ(failure.status(), E_INVALIDARG);
+    // The rest of the exception goes with the failure.
+    EXPECT_EQ(failure.origin().source, "JED");
+    EXPECT_EQ(failure.origin().help_file, "jed.hlp");
+    EXPECT_EQ(failure.origin().help_context, 4711u);
   }
+  // Without a source or help file, and for any other failed call, they are empty.
+  editor.onInvoke = [](DISPPARAMS&, VARIANT*, EXCEPINFO& info) { info.scode = E_FAIL; };
+  AutomationFailure failure = FailureOf([&] { CallMember(target, "Member"); });
+  EXPECT_EQ(failure.origin().source, "");
+  EXPECT_EQ(failure.origin().help_file, "");
+  EXPECT_EQ(failure.origin().help_context, 0u);
+  editor.invokeStatus = DISP_E_MEMBERNOTFOUND;
+  failure = FailureOf([&] { CallMember(target, "Member"); });
+  EXPECT_EQ(failure.status(), DISP_E_MEMBERNOTFOUND);
+  EXPECT_EQ(failure.origin().source, "");
 }
 
 TEST_F(LateBoundCall, PutMemberWritesOneNamedValue) {

@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "platform/platform.h"
 
@@ -30,16 +31,28 @@ class FloatingPointFailure : public Failure {
   using Failure::Failure;
 };
 
+// Where the editor says an exception of its own came from: the source and help file of its
+// EXCEPINFO (made 8-bit) and the help context.
+struct ExceptionOrigin {
+  std::string source;
+  std::string help_file;
+  DWORD help_context = 0;
+};
+
 // A failed late-bound call or object creation. `status` is the HRESULT where there is one
 // (0 for "Variant does not reference an automation object" and for an unknown member name);
-// for DISP_E_EXCEPTION it is the editor's scode.
+// for DISP_E_EXCEPTION it is the editor's scode, and `origin` holds the rest of its EXCEPINFO
+// (empty for every other failure).
 class AutomationFailure : public Failure {
  public:
-  AutomationFailure(const std::string& text, HRESULT status) : Failure(text), status_(status) {}
+  AutomationFailure(const std::string& text, HRESULT status, ExceptionOrigin origin = {})
+      : Failure(text), status_(status), origin_(std::move(origin)) {}
   HRESULT status() const noexcept { return status_; }
+  const ExceptionOrigin& origin() const noexcept { return origin_; }
 
  private:
   HRESULT status_;
+  ExceptionOrigin origin_;
 };
 
 inline constexpr const char kInvalidConversion[] = "Invalid variant type conversion";
