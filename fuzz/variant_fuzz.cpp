@@ -54,7 +54,7 @@ class Bytes {
 constexpr VARTYPE kKinds[] = {VT_EMPTY, VT_NULL,  VT_I2,   VT_I4,    VT_R4,  VT_R8,
                               VT_CY,    VT_DATE,  VT_BSTR, VT_DISPATCH, VT_ERROR, VT_BOOL,
                               VT_UNKNOWN, VT_UI1, VT_I1,   VT_UI2,   VT_UI4, VT_I8,
-                              VT_UI8,   VT_INT,   VT_UINT};
+                              VT_UI8,   VT_INT,   VT_UINT, VT_DECIMAL};
 
 struct World {
   host::testing::FakeDispatch object;   // handed out as VT_DISPATCH
@@ -73,7 +73,7 @@ BSTR MakeText(Bytes& in) {
   for (std::size_t i = 0; i < length; ++i) {
     const std::uint8_t b = in.Byte();
     // Mostly the characters of numbers, so that conversions of texts get somewhere.
-    static constexpr char kNumberish[] = "0123456789+-.,eE $&xXHh\t";
+    static constexpr char kNumberish[] = "0123456789+-.,eE $&xXHhOo()\t\r\n";
     if (b < 0xC0) {
       chars.push_back(static_cast<OLECHAR>(kNumberish[b % (sizeof kNumberish - 1)]));
     } else if (b < 0xF0) {
@@ -101,6 +101,12 @@ VARIANT MakeDirect(Bytes& in, World& world) {
       raw.punkVal = &world.unknown;
       world.unknown.AddRef();
       break;
+    case VT_DECIMAL:  // every bit pattern, scales and signs that are no DECIMAL's included
+      raw.decVal.signscale = in.Take<std::uint16_t>();
+      raw.decVal.Hi32 = in.Take<std::uint32_t>();
+      raw.decVal.Lo64 = in.Take<std::uint64_t>();
+      raw.vt = VT_DECIMAL;
+      break;
     default: raw.llVal = in.Take<std::int64_t>(); break;  // every bit pattern, NaNs included
   }
   return raw;
@@ -124,7 +130,9 @@ VARIANT MakeReference(Bytes& in, World& world) {
     return raw;
   }
   raw.vt = static_cast<VARTYPE>(target.vt | VT_BYREF);
-  raw.byref = how % 31 == 1 ? nullptr : &target.llVal;  // a null reference now and then
+  // A DECIMAL fills the whole VARIANT; every other value stands at its value.
+  void* value = target.vt == VT_DECIMAL ? static_cast<void*>(&target.decVal) : &target.llVal;
+  raw.byref = how % 31 == 1 ? nullptr : value;  // a null reference now and then
   return raw;
 }
 

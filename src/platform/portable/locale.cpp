@@ -148,7 +148,12 @@ bool LocaleNumbers(LCID lcid, NumberFormat& format) {
 
 }  // namespace portable
 
-LCID GetThreadLocale() { return portable::UserLocaleId(); }
+// A thread's locale is the user's when the thread starts, as on Windows (there is no
+// SetThreadLocale here); it is asked for on every late-bound call, so it is read once.
+LCID GetThreadLocale() {
+  static const LCID id = portable::UserLocaleId();
+  return id;
+}
 
 int GetLocaleInfoA(LCID Locale, LCTYPE LCType, LPSTR lpLCData, int cchData) {
   if (cchData < 0 || (cchData > 0 && lpLCData == nullptr)) {

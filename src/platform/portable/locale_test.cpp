@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/portable/locale.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ TEST(GetLocaleInfoA, TheUserLocaleFromTheEnvironment) {
   };
   for (const Case& c : cases) {
     ScopedLocale locale(c.locale);
-    EXPECT_EQ(GetThreadLocale(), c.id) << c.locale;
+    EXPECT_EQ(portable::UserLocaleId(), c.id) << c.locale;
     EXPECT_EQ(Info(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL), c.decimal) << c.locale;
     EXPECT_EQ(Info(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND), c.thousands) << c.locale;
     EXPECT_EQ(Info(LOCALE_USER_DEFAULT, LOCALE_SCURRENCY), c.currency) << c.locale;
@@ -56,7 +57,14 @@ TEST(GetLocaleInfoA, TheUserLocaleFromTheEnvironment) {
   }
   ScopedLocale missing("xx_NOWHERE.UTF-8");
   EXPECT_EQ(Info(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL), "(fails)");
-  EXPECT_EQ(GetThreadLocale(), 0x0409u);
+  EXPECT_EQ(portable::UserLocaleId(), 0x0409u);
+}
+
+// The thread's locale is taken once, as a Windows thread's is when it starts.
+TEST(GetThreadLocale, IsTheUserLocaleOfTheFirstCall) {
+  const LCID first = GetThreadLocale();
+  ScopedLocale german("de_DE.UTF-8");
+  EXPECT_EQ(GetThreadLocale(), first);
 }
 
 TEST(GetLocaleInfoA, AnyLocaleIdWithWindowsSizes) {

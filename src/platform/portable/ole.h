@@ -360,7 +360,7 @@ constexpr LCTYPE LOCALE_STHOUSAND = 0x000F;
 constexpr LCTYPE LOCALE_SCURRENCY = 0x0014;
 
 // The user's locale is the environment's (LC_ALL, LC_NUMERIC or LANG), the C locale standing
-// for en-US.
+// for en-US. The thread's locale is the user's as it was at the first call.
 LCID GetThreadLocale();
 // The decimal symbol, the thousands separator or the currency symbol of a locale.
 int GetLocaleInfoA(LCID Locale, LCTYPE LCType, LPSTR lpLCData, int cchData);

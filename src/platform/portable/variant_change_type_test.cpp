@@ -349,7 +349,6 @@ TEST(VariantChangeTypeEx, TextUsesTheConventionsOfTheUserLocale) {
   EXPECT_EQ(Change(R8(0.8), VT_BSTR).text, u"0,8");
   EXPECT_EQ(Change(Cy(12500), VT_BSTR).text, u"1,25");
   EXPECT_EQ(Change(Dec(125, 2), VT_BSTR).text, u"1,25");
-  EXPECT_EQ(GetThreadLocale(), 0x0407u);
 }
 
 // An explicit locale id has its own conventions, whatever the user's.
