@@ -2,7 +2,6 @@
 #include "platform/portable/number_parse.h"
 
 #include <charconv>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -31,7 +30,7 @@ int DigitOf(OLECHAR c, int base) {
   return value < base ? value : -1;
 }
 
-// Reads the text from left to right. `at` is where the next character stands.
+// Reads the text from left to right; `at_` is where the next character stands.
 class Reader {
  public:
   Reader(std::u16string_view text, const NumberFormat& format) : text_(text), format_(format) {}
