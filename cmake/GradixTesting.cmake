@@ -6,6 +6,10 @@ if(WIN32)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
   add_subdirectory(${GRADIX_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  # The cross compiler's win32 thread model has no std::mutex: GoogleTest's Notification is ours.
+  target_compile_options(gtest PUBLIC
+    "SHELL:-include ${PROJECT_SOURCE_DIR}/tests/gtest_notification_win32.h")
+  target_compile_definitions(gtest PRIVATE GRADIX_GTEST_NOTIFICATION_BODY)
   if(NOT TARGET GTest::gtest_main)
     add_library(GTest::gtest ALIAS gtest)
     add_library(GTest::gtest_main ALIAS gtest_main)
