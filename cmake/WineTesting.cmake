@@ -133,6 +133,8 @@ gradix_wine_test(wine.buffering inproc)
 # A program that shows nothing on the console would keep the test waiting.
 set_tests_properties(wine.buffering PROPERTIES TIMEOUT 300)
 
+# What gradix.exe is made of: nothing that Windows XP lacks, nothing of jedsim.
 add_test(NAME wine.objects
-  COMMAND ${GRADIX_WINE_SCRIPTS}/wine-check-objects ${CMAKE_OBJDUMP} $<TARGET_FILE:gradix>)
+  COMMAND ${GRADIX_WINE_SCRIPTS}/wine-check-objects ${CMAKE_OBJDUMP} $<TARGET_FILE:gradix>
+          ${GRADIX_WINE_CASES}/xp-imports.txt)
 set_tests_properties(wine.objects PROPERTIES LABELS wine)
