@@ -8,7 +8,8 @@
 # - fixtures that register jedsim again before the suites that need it;
 # - every transcript case file run through `wine gradix.exe` twice, against jedsim.dll
 #   (wine.inproc.<group>) and against jedsim.exe (wine.local.<group>);
-# - the Windows-only cases of tests/wine/, and a check of what gradix.exe is made of.
+# - the Windows-only cases of tests/wine/, and checks of what gradix.exe is made of and of its
+#   resources.
 #
 # Expects GRADIX_TRANSCRIPT_RUNNER and GRADIX_TRANSCRIPT_CASES from tests/CMakeLists.txt.
 if(NOT CMAKE_CROSSCOMPILING OR NOT WINE_PROGRAM)
@@ -138,3 +139,10 @@ add_test(NAME wine.objects
   COMMAND ${GRADIX_WINE_SCRIPTS}/wine-check-objects ${CMAKE_OBJDUMP} $<TARGET_FILE:gradix>
           ${GRADIX_WINE_CASES}/xp-imports.txt)
 set_tests_properties(wine.objects PROPERTIES LABELS wine)
+
+# Its version resource and manifest, read back, and the banner's version and copyright.
+add_test(NAME wine.resources
+  COMMAND ${Python3_EXECUTABLE} ${GRADIX_WINE_CASES}/resources.py
+          --windres ${CMAKE_RC_COMPILER} --gradix $<TARGET_FILE:gradix> --version ${PROJECT_VERSION}
+          --wrapper "${GRADIX_WINE_SCRIPTS}/wine-run ${GRADIX_WINE_ROOT}/plain")
+gradix_wine_test(wine.resources plain)
