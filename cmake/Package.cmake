@@ -1,22 +1,31 @@
 # The release archive of the Windows build: `cmake --build build-win32 --target package` makes
-# gradix-<version>-win32.zip with gradix.exe and README-win32.txt at its top level. Only the
-# `gradix` install component goes into it, so nothing of jedsim (or of any test) can. Included
-# at the end of the top-level CMakeLists.txt, once the gradix target exists.
+# gradix-<version>-win32.zip, with gradix.exe (stripped) and README-win32.txt at its top level,
+# and SHA256SUMS beside it. The same sources make the same archive in any folder
+# (cmake/release-zip.py). Included at the end of the top-level CMakeLists.txt, once the gradix
+# target exists.
 if(NOT WIN32)
   return()
 endif()
+find_package(Python3 COMPONENTS Interpreter REQUIRED)
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/README-win32.txt ${CMAKE_BINARY_DIR}/README-win32.txt
                @ONLY NEWLINE_STYLE WIN32)
-install(TARGETS gradix RUNTIME DESTINATION . COMPONENT gradix)
-install(FILES ${CMAKE_BINARY_DIR}/README-win32.txt DESTINATION . COMPONENT gradix)
+# Earlier builds made the archive with CPack, whose files in a build folder keep the name
+# `package` from any other target.
+file(REMOVE ${CMAKE_BINARY_DIR}/CPackConfig.cmake ${CMAKE_BINARY_DIR}/CPackSourceConfig.cmake)
 
-set(CPACK_GENERATOR ZIP)
-set(CPACK_PACKAGE_NAME gradix)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_FILE_NAME gradix-${PROJECT_VERSION}-win32)
-set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
-set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};gradix;/")
-set(CPACK_STRIP_FILES ON)
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Gradix: floor flags by slope for the JED level editor")
-include(CPack)
+set(staged ${CMAKE_BINARY_DIR}/release/gradix.exe)
+# Made on every build of the target, so that its time is that of the commit built now. strip
+# writes the time of its run into the PE header unless SOURCE_DATE_EPOCH gives one: 0 writes
+# none, as the linker does.
+add_custom_target(package
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/release
+  COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0
+          ${CMAKE_STRIP} -o ${staged} $<TARGET_FILE:gradix>
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/release-zip.py
+          --source ${PROJECT_SOURCE_DIR}
+          ${CMAKE_BINARY_DIR}/gradix-${PROJECT_VERSION}-win32.zip
+          ${staged} ${CMAKE_BINARY_DIR}/README-win32.txt
+  COMMENT "Making gradix-${PROJECT_VERSION}-win32.zip and SHA256SUMS"
+  VERBATIM)
+add_dependencies(package gradix)

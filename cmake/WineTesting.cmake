@@ -8,8 +8,8 @@
 # - fixtures that register jedsim again before the suites that need it;
 # - every transcript case file run through `wine gradix.exe` twice, against jedsim.dll
 #   (wine.inproc.<group>) and against jedsim.exe (wine.local.<group>);
-# - the Windows-only cases of tests/wine/, and checks of what gradix.exe is made of and of its
-#   resources.
+# - the Windows-only cases of tests/wine/, checks of what gradix.exe is made of and of its
+#   resources, and two release builds compared.
 #
 # Expects GRADIX_TRANSCRIPT_RUNNER and GRADIX_TRANSCRIPT_CASES from tests/CMakeLists.txt.
 if(NOT CMAKE_CROSSCOMPILING OR NOT WINE_PROGRAM)
@@ -146,3 +146,8 @@ add_test(NAME wine.resources
           --windres ${CMAKE_RC_COMPILER} --gradix $<TARGET_FILE:gradix> --version ${PROJECT_VERSION}
           --wrapper "${GRADIX_WINE_SCRIPTS}/wine-run ${GRADIX_WINE_ROOT}/plain")
 gradix_wine_test(wine.resources plain)
+
+# Two release builds of the commit in different folders give the same bytes.
+add_test(NAME wine.reproducible
+  COMMAND ${GRADIX_WINE_CASES}/reproducible.sh ${CMAKE_BINARY_DIR}/reproducible)
+set_tests_properties(wine.reproducible PROPERTIES LABELS wine SKIP_RETURN_CODE 77)
