@@ -70,10 +70,16 @@ class RealTerminal(unittest.TestCase):
             log_path = os.path.join(tmp, "jedsim.log")
             with open(level, "w") as f:
                 f.write(LEVEL)
+            status_path = os.path.join(tmp, "status")
             term = Terminal(tmp)
             env = ["-e", "JEDSIM_LEVEL=" + level, "-e", "JEDSIM_LOG=" + log_path]
+            # A shell in the pane waits for the program and writes down its exit status: the
+            # pane can be reported dead as soon as the program closes the terminal, before it
+            # has exited (a sanitizer's checks at exit take a while), and tmux then may never
+            # learn the status.
             term.tmux("new-session", "-d", "-s", "gradix", "-x", "100", "-y", "50", *env,
-                      harness.OPTIONS.gradix)
+                      "sh", "-c", '"$1"; echo $? > "$2.new" && mv "$2.new" "$2"', "sh",
+                      harness.OPTIONS.gradix, status_path)
             try:
                 term.tmux("set-option", "-t", "gradix", "remain-on-exit", "on")
                 term.wait_for_text("Angle:")
@@ -84,8 +90,9 @@ class RealTerminal(unittest.TestCase):
                 term.type("Y")
                 term.wait_for_text("Press Enter to Exit.")
                 term.type("")
-                term.wait_for(lambda: term.pane("pane_dead") == "1", "the program to end")
-                status = term.pane("pane_dead_status")
+                term.wait_for(lambda: os.path.exists(status_path), "the program to end")
+                with open(status_path) as f:
+                    status = f.read().strip()
                 screen = term.screen()
             finally:
                 subprocess.run(["tmux", "-S", term.socket, "kill-server"],
