@@ -1,32 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
 #include <string>
 
 #include "platform/platform.h"
 #include "platform/portable/locale.h"
+#include "platform/portable/scoped_locale.h"
 
 namespace {
 
-// Sets LC_ALL for the life of the object.
-class ScopedLocale {
- public:
-  explicit ScopedLocale(const char* name) {
-    if (const char* old = std::getenv("LC_ALL")) saved_ = old;
-    setenv("LC_ALL", name, 1);
-  }
-  ~ScopedLocale() {
-    if (saved_) {
-      setenv("LC_ALL", saved_->c_str(), 1);
-    } else {
-      unsetenv("LC_ALL");
-    }
-  }
-
- private:
-  std::optional<std::string> saved_;
-};
+using portable_test::ScopedLocale;
 
 std::string Info(LCID lcid, LCTYPE type) {
   char buffer[16] = {};

@@ -2,15 +2,16 @@
 
 #include <cfloat>
 #include <cmath>
-#include <cstdlib>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
 #include "platform/portable/fake_dispatch.h"
+#include "platform/portable/scoped_locale.h"
 
 namespace {
+
+using portable_test::ScopedLocale;
 
 using portable_test::FakeDispatch;
 
@@ -310,25 +311,6 @@ TEST(VariantChangeTypeEx, ObjectConvertsAsItsValueProperty) {
   object.value = Make(VT_NULL);
   EXPECT_EQ(Change(src, VT_R8).status, DISP_E_TYPEMISMATCH);
 }
-
-// Sets LC_ALL for the life of the object.
-class ScopedLocale {
- public:
-  explicit ScopedLocale(const char* name) {
-    if (const char* old = std::getenv("LC_ALL")) saved_ = old;
-    setenv("LC_ALL", name, 1);
-  }
-  ~ScopedLocale() {
-    if (saved_) {
-      setenv("LC_ALL", saved_->c_str(), 1);
-    } else {
-      unsetenv("LC_ALL");
-    }
-  }
-
- private:
-  std::optional<std::string> saved_;
-};
 
 TEST(VariantChangeTypeEx, TextUsesTheConventionsOfTheUserLocale) {
   ScopedLocale german("de_DE.UTF-8");
