@@ -170,7 +170,7 @@ int GetLocaleInfoA(LCID Locale, LCTYPE LCType, LPSTR lpLCData, int cchData) {
       SetLastError(ERROR_INVALID_FLAGS);
       return 0;
   }
-  if (!portable::LocaleNumbers(Locale, format) || format.decimal.empty()) {
+  if (!portable::LocaleNumbers(Locale, format)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
