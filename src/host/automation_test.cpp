@@ -61,6 +61,9 @@ TEST_F(LateBoundCall, TargetMustHoldAnObject) {
   targets.push_back(Variant::FromInteger(9));
   targets.push_back(Text("Member"));
   targets.push_back(Variant::Adopt(nullRef));  // a reference to no object
+  nullRef.vt = VT_DISPATCH | VT_BYREF;
+  nullRef.ppdispVal = nullptr;
+  targets.push_back(Variant::Adopt(nullRef));  // a reference to nothing at all
   VARIANT nullObject;
   std::memset(&nullObject, 0, sizeof nullObject);
   nullObject.vt = VT_DISPATCH;

@@ -42,6 +42,9 @@ TEST(StatusText, NarrowsUtf16) {
 #ifndef _WIN32
   const OLECHAR wide[] = {0x00E9, 0x20AC, 0xD83D, 0xDE00, 0xD800, 'x'};
   EXPECT_EQ(Narrow(wide, 6), "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xEF\xBF\xBDx");
+  // The last character of two bytes and the first of three.
+  const OLECHAR boundary[] = {0x07FF, 0x0800};
+  EXPECT_EQ(Narrow(boundary, 2), "\xDF\xBF\xE0\xA0\x80");
 #endif
 }
 

@@ -7,7 +7,6 @@
 #include <functional>
 #include <limits>
 #include <string>
-#include <vector>
 
 #include "host/failure.h"
 #include "host/fake_dispatch.h"
@@ -41,7 +40,9 @@ Variant Bool(bool v) {
 }
 Variant Error() { return Raw(VT_ERROR, [](VARIANT& r) { r.scode = DISP_E_PARAMNOTFOUND; }); }
 
-// Values that by-reference Variants point at; they outlive every table.
+// Values that by-reference Variants point at; they outlive every table. The tables are arrays,
+// whose rows are built in place: a vector would copy them, and a copy of a value held by
+// reference is the value itself, which would leave the reference untested.
 LONG refInt = 41;
 double refReal = 3.5;
 VARIANT refVariant = [] {
@@ -53,8 +54,18 @@ VARIANT refVariant = [] {
 }();
 Variant IntByRef() { return Raw(VT_I4 | VT_BYREF, [](VARIANT& r) { r.plVal = &refInt; }); }
 Variant RealByRef() { return Raw(VT_R8 | VT_BYREF, [](VARIANT& r) { r.pdblVal = &refReal; }); }
+VARIANT refVariantByRef = [] {
+  VARIANT raw;
+  std::memset(&raw, 0, sizeof raw);
+  raw.vt = VT_VARIANT | VT_BYREF;
+  raw.pvarVal = &refVariant;
+  return raw;
+}();
 Variant VariantByRef() {
   return Raw(VT_VARIANT | VT_BYREF, [](VARIANT& r) { r.pvarVal = &refVariant; });
+}
+Variant VariantByRefByRef() {
+  return Raw(VT_VARIANT | VT_BYREF, [](VARIANT& r) { r.pvarVal = &refVariantByRef; });
 }
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -76,7 +87,7 @@ TEST(VariantConversion, ToInteger) {
     Variant value;
     std::int32_t expected;
   };
-  const std::vector<Case> cases = {
+  const Case cases[] = {
       {"I4", I4(-5), -5},
       {"I2 sign-extended", I2(-7), -7},
       {"byte zero-extended", UI1(200), 200},
@@ -91,6 +102,8 @@ TEST(VariantConversion, ToInteger) {
       {"currency 3.5", Cy(35000), 4},
       {"currency -1.5", Cy(-15000), -2},
       {"currency 1.2345", Cy(12345), 1},
+      {"currency at the top", Cy(2147483647LL * 10000), 2147483647},
+      {"currency at the bottom", Cy(-2147483648LL * 10000), -2147483647 - 1},
       {"empty", Empty(), 0},
       {"true", Bool(true), -1},
       {"false", Bool(false), 0},
@@ -108,7 +121,7 @@ TEST(VariantConversion, ToIntegerFailures) {
     Variant value;
     const char* text;
   };
-  const std::vector<Case> cases = {
+  const Case cases[] = {
       {"2147483647.5 rounds out of range", R8(2147483647.5), kInvalidFloatingPoint},
       {"below range", R8(-2147483649.0), kInvalidFloatingPoint},
       {"R4 far out", R4(1e10f), kInvalidFloatingPoint},
@@ -117,6 +130,7 @@ TEST(VariantConversion, ToIntegerFailures) {
       {"currency out of range", Cy(2147483648LL * 10000), kInvalidFloatingPoint},
       {"null", Null(), kInvalidConversion},
       {"text without a number", Text("seven"), kInvalidConversion},
+      {"Variant by reference to another", VariantByRefByRef(), kInvalidConversion},
   };
   for (const Case& c : cases) EXPECT_EQ(FailureOf([&] { ToInteger(c.value); }), c.text) << c.what;
 }
@@ -127,7 +141,7 @@ TEST(VariantConversion, ToReal) {
     Variant value;
     double expected;
   };
-  const std::vector<Case> cases = {
+  const Case cases[] = {
       {"R8", R8(-0.125), -0.125},
       {"date", Date(2.75), 2.75},
       {"R4 widened exactly", R4(0.1f), static_cast<double>(0.1f)},
@@ -157,9 +171,11 @@ struct ArithmeticCase {
 };
 
 TEST(VariantArithmetic, Results) {
-  const std::vector<ArithmeticCase> cases = {
+  const ArithmeticCase cases[] = {
       {"int + int", Add, I4(5), I4(1), VT_I4, 6},
+      {"int reaches the top", Add, I4(2147483646), I4(1), VT_I4, 2147483647},
       {"int leaves 32 bits", Add, I4(2147483647), I4(1), VT_R8, 2147483648.0},
+      {"int reaches the bottom", Subtract, I4(-2147483647), I4(1), VT_I4, -2147483648.0},
       {"int leaves 32 bits below", Subtract, I4(-2147483647 - 1), I4(1), VT_R8, -2147483649.0},
       {"I2 + int", Add, I2(-3), I4(1), VT_I4, -2},
       {"byte + int", Add, UI1(255), I4(1), VT_I4, 256},
@@ -170,6 +186,7 @@ TEST(VariantArithmetic, Results) {
       {"currency + int", Add, Cy(15000), I4(1), VT_CY, 2.5},
       {"currency - int", Subtract, Cy(5000), I4(1), VT_CY, -0.5},
       {"date + int", Add, Date(2.5), I4(1), VT_DATE, 3.5},
+      {"date + currency", Add, Date(2.5), Cy(10000), VT_DATE, 3.5},
       {"by reference + int", Add, IntByRef(), I4(1), VT_I4, 42},
       {"int + real", Add, I4(1), R8(0.5), VT_R8, 1.5},
       {"int + text", Subtract, I4(1), Text("2"), VT_R8, -1},
@@ -208,7 +225,7 @@ TEST(VariantArithmetic, Failures) {
     Variant right;
     const char* text;
   };
-  const std::vector<Case> cases = {
+  const Case cases[] = {
       {"empty + 1", Add, Empty(), I4(1), kInvalidOperation},
       {"1 - empty", Subtract, I4(1), Empty(), kInvalidOperation},
       {"null + empty", Add, Null(), Empty(), kInvalidOperation},
@@ -227,6 +244,7 @@ TEST(VariantArithmetic, Failures) {
   // Infinities and NaNs that come in go through unharmed.
   EXPECT_EQ(ToReal(Add(R8(kInf), I4(1))), kInf);
   EXPECT_TRUE(std::isnan(ToReal(Add(R8(kNaN), I4(1)))));
+  EXPECT_TRUE(std::isnan(ToReal(Add(I4(1), R8(kNaN)))));
 }
 
 TEST(VariantCompare, Orderings) {
@@ -236,7 +254,7 @@ TEST(VariantCompare, Orderings) {
     Variant right;
     Ordering expected;
   };
-  const std::vector<Case> cases = {
+  const Case cases[] = {
       {"int > int", I4(1), I4(0), Ordering::Greater},
       {"int = int", I4(0), I4(0), Ordering::Equal},
       {"byte and negative int", UI1(200), I4(-1), Ordering::Greater},
@@ -248,6 +266,7 @@ TEST(VariantCompare, Orderings) {
       {"real < real", R8(0.7999999999999999), R8(0.8), Ordering::Less},
       {"R4 0.8 is not the real 0.8", R4(0.8f), R8(0.8), Ordering::Greater},
       {"real vs int", R8(0.5), I4(1), Ordering::Less},
+      {"real above int", R8(0.5), I4(0), Ordering::Greater},
       {"text vs real", Text("0.9"), R8(0.8), Ordering::Greater},
       {"text vs int", Text("3"), I4(3), Ordering::Equal},
       {"true < 0", Bool(true), I4(0), Ordering::Less},
@@ -268,7 +287,7 @@ TEST(VariantCompare, Failures) {
     Variant right;
     const char* text;
   };
-  const std::vector<Case> cases = {
+  const Case cases[] = {
       {"empty", Empty(), I4(0), kInvalidOperation},
       {"right empty", I4(0), Empty(), kInvalidOperation},
       {"null vs empty", Null(), Empty(), kInvalidOperation},

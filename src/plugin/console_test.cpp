@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <string>
 #include <vector>
+
+#include "platform/platform.h"
 
 namespace gradix {
 namespace {
@@ -109,6 +116,69 @@ TEST(LineReader, AFailedReadRaises) {
   std::string line;
   EXPECT_THROW(reader.ReadLine(line), ConsoleFailure);
   EXPECT_FALSE(reader.Ended());
+}
+
+// The process's standard input replaced by a stream that carries `bytes` and whose writer has
+// then gone, so that the read after the bytes fails as a broken pipe: on Windows a pipe whose
+// write end is closed, elsewhere a connection closed by its peer with data left unread (reset).
+// The process's console opens standard input on its first read, so no other test of this
+// program may read it first.
+class BrokenStandardInput {
+ public:
+  explicit BrokenStandardInput(const std::string& bytes) {
+    const auto size = static_cast<DWORD>(bytes.size());
+#ifdef _WIN32
+    HANDLE writer = nullptr;
+    ok_ = CreatePipe(&reader_, &writer, nullptr, 0) != 0;
+    DWORD written = 0;
+    ok_ = ok_ && WriteFile(writer, bytes.data(), size, &written, nullptr) && written == size;
+    if (writer != nullptr) CloseHandle(writer);
+    saved_ = GetStdHandle(STD_INPUT_HANDLE);
+    ok_ = ok_ && SetStdHandle(STD_INPUT_HANDLE, reader_);
+#else
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) return;
+    ok_ = write(ends[1], bytes.data(), size) == static_cast<ssize_t>(size) &&
+          write(ends[0], "x", 1) == 1;  // left unread by the peer: its close resets
+    close(ends[1]);
+    saved_ = dup(0);
+    ok_ = ok_ && saved_ >= 0 && dup2(ends[0], 0) == 0;
+    close(ends[0]);
+#endif
+  }
+  ~BrokenStandardInput() {
+#ifdef _WIN32
+    SetStdHandle(STD_INPUT_HANDLE, saved_);
+    if (reader_ != nullptr) CloseHandle(reader_);
+#else
+    if (saved_ >= 0) {
+      dup2(saved_, 0);
+      close(saved_);
+    }
+#endif
+  }
+  BrokenStandardInput(const BrokenStandardInput&) = delete;
+  BrokenStandardInput& operator=(const BrokenStandardInput&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  bool ok_ = false;
+#ifdef _WIN32
+  HANDLE reader_ = nullptr;
+  HANDLE saved_ = nullptr;
+#else
+  int saved_ = -1;
+#endif
+};
+
+TEST(StandardInput, AWriterThatHasGoneEndsTheInputWithoutAFailure) {
+  BrokenStandardInput input("30");
+  ASSERT_TRUE(input.ok());
+  std::string line;
+  ASSERT_NO_THROW(ReadLine(line));
+  EXPECT_EQ(line, "30");
+  ASSERT_NO_THROW(ReadLine(line));
+  EXPECT_EQ(line, "");
 }
 
 class FakeSink final : public ByteSink {

@@ -17,7 +17,7 @@ host::Variant Level;
 host::Variant Sector;
 host::Variant Surface;
 
-std::string DecimalSymbol = ".";
+std::string DecimalSymbol;
 
 void ReadDecimalSymbol() {
   char symbol[16] = {};

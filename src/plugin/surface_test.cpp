@@ -116,8 +116,10 @@ TEST(DotProduct, FaultsAreRaised) {
       {{kInf, 0, 1}, UpVector},          // infinity times zero
       {{0, -kInf, 1}, UpVector},
       {{kInf, nan, 1}, UpVector},        // a NaN elsewhere does not hide it
+      {{0, nan, 1}, {kInf, 1, 1}},       // nor with the infinity in the second vector
       {{kInf, -kInf, 0}, {1, 1, 0}},     // opposite infinities summed
       {{big, 0, big}, {1, 0, 1}},        // the sum is too large for a float
+      {{big, 0x1p103f, 0}, {1, 1, 0}},   // exactly halfway past the largest: rounds to infinity
   };
   for (const auto& f : faults) {
     EXPECT_THROW(DotProduct(f[0], f[1]), host::FloatingPointFailure);
