@@ -167,6 +167,14 @@ TEST(VariantCopyInd, RefusesUnknownTypeCodesAndClearsTheDestinationFirst) {
   EXPECT_EQ(VariantCopyInd(&dest, &src), DISP_E_BADVARTYPE);
   src.vt = VT_EMPTY | VT_BYREF;
   EXPECT_EQ(VariantCopyInd(&dest, &src), DISP_E_BADVARTYPE);
+
+  src.vt = VT_I2;
+  src.iVal = -5;
+  ASSERT_EQ(VariantCopyInd(&dest, &src), S_OK);
+  EXPECT_EQ(object.references, 1u);  // the old object was let go
+  EXPECT_EQ(dest.vt, VT_I2);
+  EXPECT_EQ(dest.iVal, -5);
+
   // A VARIANT reference may lead to a plain reference, not to another VARIANT reference.
   LONG number = 7;
   VARIANT plain;
@@ -180,13 +188,6 @@ TEST(VariantCopyInd, RefusesUnknownTypeCodesAndClearsTheDestinationFirst) {
   src.vt = VT_VARIANT | VT_BYREF;
   src.pvarVal = &nested;
   EXPECT_EQ(VariantCopyInd(&dest, &src), E_INVALIDARG);
-
-  src.vt = VT_I2;
-  src.iVal = -5;
-  ASSERT_EQ(VariantCopyInd(&dest, &src), S_OK);
-  EXPECT_EQ(object.references, 1u);  // the old object was let go
-  EXPECT_EQ(dest.vt, VT_I2);
-  EXPECT_EQ(dest.iVal, -5);
 }
 
 }  // namespace
