@@ -223,10 +223,10 @@ VARIANT Make(VARTYPE vt) {
   return v;
 }
 
-// Adds a value to the table, once.
-void Add(const VARIANT& v, bool faults = false) {
+// Adds a value to the table, once: by its name, which is the value written out unless given.
+void Add(const VARIANT& v, bool faults = false, std::string name = {}) {
   static std::set<std::string> names;
-  std::string name = Describe(v);
+  if (name.empty()) name = Describe(v);
   if (names.insert(name).second) inputs.push_back({std::move(name), v, v.vt == VT_BSTR, faults});
 }
 
@@ -265,6 +265,13 @@ VARIANT Object(const VARIANT& value, HRESULT status = S_OK) {
   VARIANT v = Make(VT_DISPATCH);
   v.pdispVal = &objects.back();
   return v;
+}
+
+// An object, named by what its value property answers: every object is written "DISPATCH".
+void AddObject(const VARIANT& value, HRESULT status = S_OK) {
+  const std::string answer = FAILED(status) ? "fails " + Hex(static_cast<std::uint32_t>(status))
+                                            : Describe(value);
+  Add(Object(value, status), false, "DISPATCH(" + answer + ")");
 }
 
 // A reference to a copy of `value`'s scalar, in the kind of `value`.
@@ -366,12 +373,12 @@ void AddValues() {
   five.lVal = 5;
   VARIANT half = Make(VT_R8);
   half.dblVal = 2.5;
-  Add(Object(five));
-  Add(Object(half));
-  Add(Object(TextValue(u"7")));
-  Add(Object(Make(VT_NULL)));
-  Add(Object(Object(five)));
-  Add(Object(Make(VT_EMPTY), DISP_E_MEMBERNOTFOUND));
+  AddObject(five);
+  AddObject(half);
+  AddObject(TextValue(u"7"));
+  AddObject(Make(VT_NULL));
+  AddObject(Object(five));
+  AddObject(Make(VT_EMPTY), DISP_E_MEMBERNOTFOUND);
   VARIANT unknown = Make(VT_UNKNOWN);
   unknown.punkVal = Object(five).pdispVal;
   Add(unknown);
