@@ -223,10 +223,10 @@ VARIANT Make(VARTYPE vt) {
   return v;
 }
 
-// Adds a value to the table, once.
-void Add(const VARIANT& v, bool faults = false) {
+// Adds a value to the table, once: by its name, which is the value written out unless given.
+void Add(const VARIANT& v, bool faults = false, std::string name = {}) {
   static std::set<std::string> names;
-  std::string name = Describe(v);
+  if (name.empty()) name = Describe(v);
   if (names.insert(name).second) inputs.push_back({std::move(name), v, v.vt == VT_BSTR, faults});
 }
 
@@ -265,6 +265,13 @@ VARIANT Object(const VARIANT& value, HRESULT status = S_OK) {
   VARIANT v = Make(VT_DISPATCH);
   v.pdispVal = &objects.back();
   return v;
+}
+
+// An object, named by what its value property answers: every object is written "DISPATCH".
+void AddObject(const VARIANT& value, HRESULT status = S_OK) {
+  const std::string answer = FAILED(status) ? "fails " + Hex(static_cast<std::uint32_t>(status))
+                                            : Describe(value);
+  Add(Object(value, status), false, "DISPATCH(" + answer + ")");
 }
 
 // A reference to a copy of `value`'s scalar, in the kind of `value`.
@@ -366,12 +373,12 @@ void AddValues() {
   five.lVal = 5;
   VARIANT half = Make(VT_R8);
   half.dblVal = 2.5;
-  Add(Object(five));
-  Add(Object(half));
-  Add(Object(TextValue(u"7")));
-  Add(Object(Make(VT_NULL)));
-  Add(Object(Object(five)));
-  Add(Object(Make(VT_EMPTY), DISP_E_MEMBERNOTFOUND));
+  AddObject(five);
+  AddObject(half);
+  AddObject(TextValue(u"7"));
+  AddObject(Make(VT_NULL));
+  AddObject(Object(five));
+  AddObject(Make(VT_EMPTY), DISP_E_MEMBERNOTFOUND);
   VARIANT unknown = Make(VT_UNKNOWN);
   unknown.punkVal = Object(five).pdispVal;
   Add(unknown);
@@ -383,10 +390,11 @@ void AddValues() {
   const std::u16string_view kTexts[] = {
       u""sv, u" "sv, u"7"sv, u"  7  "sv, u"\t7\t"sv, u"7\r\n"sv, u"\r\n7"sv, u"\n7"sv, u"\v7"sv, u"\f7"sv,
       u"\u00A07"sv, u"7\u00A0"sv, u"\u20027"sv, u"\u30007"sv, u"\u00857"sv, u"+7"sv, u"-7"sv, u"- 7"sv, u"+ 7"sv,
-      u"-  7"sv, u"7-"sv, u"7+"sv, u"7 -"sv, u"7 +"sv, u"--7"sv, u"+-7"sv, u"-7-"sv, u"(7)"sv, u"( 7 )"sv, u"(-7)"sv,
+      u"-  7"sv, u"7-"sv, u"7+"sv, u"7 -"sv, u"7 +"sv, u"--7"sv, u"++7"sv, u"+-7"sv, u"-7-"sv, u"(7)"sv, u"( 7 )"sv, u"(-7)"sv,
       u"-(7)"sv, u"(7"sv, u"7)"sv, u"((7))"sv, u"(7)-"sv, u" (7) "sv, u"&H1F"sv, u"&h1f"sv, u"&HFFFFFFFF"sv,
       u"&H80000000"sv, u"&H7FFFFFFF"sv, u"&HFFFF"sv, u"&H8000"sv, u"&H100000000"sv,
-      u"&HFFFFFFFFFFFFFFFF"sv, u"&H0000000000001F"sv, u"&O17"sv, u"&o777"sv, u"&O37777777777"sv,
+      u"&HFFFFFFFFFFFFFFFF"sv, u"&H10000000000000000"sv,
+      u"&H0000000000001F"sv, u"&O17"sv, u"&o777"sv, u"&O37777777777"sv,
       u"&O40000000000"sv, u"&H"sv, u"&O"sv, u"&"sv, u"&X1"sv, u"&B101"sv, u"-&H1F"sv, u"&H-1"sv, u"&H1F.5"sv,
       u"&H1F "sv, u" &H1F"sv, u"&H 1F"sv, u"(&H1F)"sv, u"&H1F-"sv, u"&O8"sv, u"&HG"sv, u"0x1F"sv, u"$1F"sv,
       u"1,000"sv, u"1,000,000"sv, u"1,0,0"sv, u",1"sv, u"1,"sv, u"1,,000"sv, u"-1,000"sv, u"1,000.5"sv,
@@ -557,7 +565,7 @@ void Probe(const Input& input) {
 
 void ProbeLocale() {
   Line("locale", "GetThreadLocale", Hex(GetThreadLocale()));
-  for (LCID lcid : {LCID{LOCALE_USER_DEFAULT}, LCID{0x0409}, LCID{0x0407}}) {
+  for (LCID lcid : {LCID{LOCALE_USER_DEFAULT}, LCID{0}, LCID{0x0409}, LCID{0x0407}}) {
     char buffer[16] = {};
     const int size = GetLocaleInfoA(lcid, LOCALE_SDECIMAL, buffer, sizeof buffer);
     Line("locale " + Hex(lcid), "LOCALE_SDECIMAL", std::to_string(size) + " \"" + buffer + "\"");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -118,7 +119,40 @@ TEST(WriteFile, PipeWithoutReaderFailsWithNoDataAndRaisesNoSignal) {
   sigset_t waiting;
   sigpending(&waiting);
   EXPECT_EQ(sigismember(&waiting, SIGPIPE), 0);
+
+  // A SIGPIPE that was already waiting is not the write's to take away.
+  sigset_t pipe_signal, previous;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_signal, &previous);
+  raise(SIGPIPE);
+  EXPECT_FALSE(WriteFile(AsHandle(ends[1]), "report\r\n", 8, &written, nullptr));
+  sigpending(&waiting);
+  EXPECT_EQ(sigismember(&waiting, SIGPIPE), 1);
+  const timespec now = {0, 0};
+  sigtimedwait(&pipe_signal, nullptr, &now);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   close(ends[1]);
+}
+
+// A write that stops part of the way (here a full pipe that does not wait) tells how much went.
+TEST(WriteFile, StoppedPartOfTheWayReportsTheBytesWritten) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_EQ(fcntl(ends[1], F_SETFL, O_NONBLOCK), 0);
+  const std::string text(1 << 20, 'x');  // more than the pipe holds
+  DWORD written = 0;
+  EXPECT_FALSE(WriteFile(AsHandle(ends[1]), text.data(), static_cast<DWORD>(text.size()),
+                         &written, nullptr));
+  close(ends[1]);
+  std::size_t arrived = 0;
+  char buffer[4096];
+  for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) > 0;) {
+    arrived += static_cast<std::size_t>(got);
+  }
+  close(ends[0]);
+  EXPECT_GT(arrived, 0u);
+  EXPECT_EQ(written, arrived);
 }
 
 TEST(WriteFile, WritesEverythingAndAFullDiskFails) {

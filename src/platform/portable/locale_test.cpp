@@ -36,6 +36,7 @@ TEST(GetLocaleInfoA, TheUserLocaleFromTheEnvironment) {
     EXPECT_EQ(Info(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND), c.thousands) << c.locale;
     EXPECT_EQ(Info(LOCALE_USER_DEFAULT, LOCALE_SCURRENCY), c.currency) << c.locale;
     EXPECT_EQ(Info(c.id, LOCALE_SDECIMAL), c.decimal) << c.locale;
+    EXPECT_EQ(Info(0, LOCALE_SDECIMAL), c.decimal) << c.locale;  // the neutral locale
   }
   ScopedLocale missing("xx_NOWHERE.UTF-8");
   EXPECT_EQ(Info(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL), "(fails)");
@@ -57,6 +58,8 @@ TEST(GetLocaleInfoA, AnyLocaleIdWithWindowsSizes) {
   char buffer[4] = "???";
   EXPECT_EQ(GetLocaleInfoA(0x0407, LOCALE_SCURRENCY, buffer, 3), 0);
   EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(GetLocaleInfoA(0x0407, LOCALE_SCURRENCY, buffer, 4), 4);  // just room for it
+  EXPECT_STREQ(buffer, "\xE2\x82\xAC");
   EXPECT_EQ(GetLocaleInfoA(0x0407, 0x5A, buffer, 4), 0);  // a kind of information it lacks
   EXPECT_EQ(GetLastError(), ERROR_INVALID_FLAGS);
 }

@@ -27,6 +27,10 @@ TEST(MultiByteToWideChar, DecodesUtf8InBothCodePages) {
       {"\xE2\x82\xAC", 3, u"\u20ac"},
       {"\xF0\x9F\x98\x80", 4, u"\U0001F600"},  // a surrogate pair
       {"a\xFFz", 3, u"a\uFFFDz"},              // not UTF-8
+      {"a\x80z", 3, u"a\uFFFDz"},              // a continuation byte with no lead
+      {"\xC2\x80", 2, u"\u0080"},              // the smallest of two, three and four bytes
+      {"\xE0\xA0\x80", 3, u"\u0800"},
+      {"\xF0\x90\x80\x80", 4, u"\U00010000"},
       {"a\xC3", 2, u"a\uFFFD"},                // cut short
       {"\xC0\xAF", 2, u"\uFFFD"},              // overlong
   };

@@ -136,6 +136,7 @@ TEST(VariantChangeTypeEx, ToNumbers) {
       {"false to I2", Bool(false), VT_I2, S_OK, 0},
       {"byte to R8", Ui1(200), VT_R8, S_OK, 200},
       {"I4 to BOOL", I4(5), VT_BOOL, S_OK, VARIANT_TRUE},
+      {"I4 -1 to BOOL", I4(-1), VT_BOOL, S_OK, VARIANT_TRUE},
       {"0.0 to BOOL", R8(0.0), VT_BOOL, S_OK, VARIANT_FALSE},
       {"R8 to R4", R8(0.1), VT_R4, S_OK, 0.1f},
       {"R8 beyond R4", R8(1e39), VT_R4, DISP_E_OVERFLOW, 0},
@@ -152,6 +153,7 @@ TEST(VariantChangeTypeEx, ToNumbers) {
       {"UI2 top to I2", Ui2(65535), VT_I2, S_OK, -1},
       {"UI2 top to I4", Ui2(65535), VT_I4, S_OK, 65535},
       {"I1 -1 to UI1", I1(-1), VT_UI1, S_OK, 255},
+      {"I1 -1 to I4", I1(-1), VT_I4, S_OK, -1},
       // DECIMAL: rounded exactly, halves to even; the nearest double.
       {"DECIMAL 2.5", Dec(25, 1), VT_I4, S_OK, 2},
       {"DECIMAL 3.5", Dec(35, 1), VT_I4, S_OK, 4},
@@ -162,6 +164,7 @@ TEST(VariantChangeTypeEx, ToNumbers) {
       {"DECIMAL of 96 bits", Dec(~0ULL, 0, false, ~0U), VT_R8, S_OK, 79228162514264337593543950335.0},
       {"DECIMAL too large for I4", Dec(2147483648, 0), VT_I4, DISP_E_OVERFLOW, 0},
       {"DECIMAL smallest I4", Dec(21474836485, 1, true), VT_I4, S_OK, -2147483648.0},
+      {"DECIMAL scale 28", Dec(15, 28), VT_R8, S_OK, 15e-28},
       {"DECIMAL scale 29", Dec(15, 29), VT_R8, E_INVALIDARG, 0},
   };
   CheckNumbers(std::begin(cases), std::end(cases));
@@ -180,6 +183,7 @@ TEST(VariantChangeTypeEx, TextToNumbers) {
       {"trailing minus", Text(u"7 -"), VT_I4, S_OK, -7},
       {"minus before and after", Text(u"-7-"), VT_I4, DISP_E_TYPEMISMATCH, 0},
       {"two minus before", Text(u"--7"), VT_I4, DISP_E_TYPEMISMATCH, 0},
+      {"two plus before", Text(u"++7"), VT_I4, DISP_E_TYPEMISMATCH, 0},
       {"plus, then minus", Text(u"+-7"), VT_I4, S_OK, -7},
       {"parentheses", Text(u"( 7 )"), VT_I4, S_OK, -7},
       {"parentheses and minus", Text(u"(-7)"), VT_I4, S_OK, -7},
@@ -199,6 +203,8 @@ TEST(VariantChangeTypeEx, TextToNumbers) {
       {"hexadecimal", Text(u"&H1F"), VT_I4, S_OK, 31},
       {"hexadecimal, 32 bits", Text(u"&HFFFFFFFF"), VT_I4, S_OK, -1},
       {"hexadecimal beyond 32 bits", Text(u"&H100000000"), VT_I4, DISP_E_OVERFLOW, 0},
+      {"hexadecimal beyond 64 bits", Text(u"&H10000000000000000"), VT_I4, DISP_E_OVERFLOW, 0},
+      {"real beyond 64 bits", Text(u"&H10000000000000000"), VT_R8, DISP_E_OVERFLOW, 0},
       {"hexadecimal real", Text(u"&H80000000"), VT_R8, S_OK, -2147483648.0},
       {"hexadecimal real beyond", Text(u"&HFFFFFFFF"), VT_R8, DISP_E_OVERFLOW, 0},
       {"hexadecimal ignores a sign", Text(u"-&H1F"), VT_I4, S_OK, 31},
@@ -212,9 +218,11 @@ TEST(VariantChangeTypeEx, TextToNumbers) {
       {"no trailing digit", Text(u"5."), VT_R8, S_OK, 5},
       {"exponent", Text(u"1.5E3"), VT_R8, S_OK, 1500},
       {"negative exponent", Text(u"25e-1"), VT_R8, S_OK, 2.5},
+      {"a point in the exponent", Text(u"1e3.5"), VT_R8, DISP_E_TYPEMISMATCH, 0},
       {"rounds to even", Text(u"2.5"), VT_I4, S_OK, 2},
       {"rounds up beyond the half", Text(u"2.500000000000000000001"), VT_I4, S_OK, 3},
       {"below 0.1 rounds to 0", Text(u"0.08"), VT_I4, S_OK, 0},
+      {"below 1 rounds up", Text(u"0.8"), VT_I4, S_OK, 1},
       {"the largest I4", Text(u"2147483647.49999999999999999"), VT_I4, S_OK, 2147483647},
       {"too large for I4", Text(u"2147483648"), VT_I4, DISP_E_OVERFLOW, 0},
       {"too large for a double", Text(u"1e400"), VT_R8, DISP_E_OVERFLOW, 0},
@@ -247,6 +255,7 @@ TEST(VariantChangeTypeEx, ToText) {
       {Cy(12500), u"1.25"},      {Cy(-30000), u"-3"},
       {Make(VT_EMPTY), u""},     {Date(36526.5), u"2000-01-01 12:00:00"},
       {Date(0), u"1899-12-30"},  {Ui1(255), u"255"},
+      {Dec(5, 1), u"0.5"},       {Dec(15, 28), u"0.0000000000000000000000000015"},
   };
   for (const Case& c : cases) {
     const Outcome out = Change(c.src, VT_BSTR);
@@ -310,6 +319,12 @@ TEST(VariantChangeTypeEx, ObjectConvertsAsItsValueProperty) {
   object.status = S_OK;
   object.value = Make(VT_NULL);
   EXPECT_EQ(Change(src, VT_R8).status, DISP_E_TYPEMISMATCH);
+
+  object.value = Make(VT_DISPATCH);  // an object whose value is the object itself
+  object.value.pdispVal = &object;
+  object.AddRef();
+  EXPECT_EQ(Change(src, VT_I4).status, DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(object.references, 2u);
 }
 
 TEST(VariantChangeTypeEx, TextUsesTheConventionsOfTheUserLocale) {
@@ -331,6 +346,25 @@ TEST(VariantChangeTypeEx, TextUsesTheConventionsOfTheUserLocale) {
   EXPECT_EQ(Change(R8(0.8), VT_BSTR).text, u"0,8");
   EXPECT_EQ(Change(Cy(12500), VT_BSTR).text, u"1,25");
   EXPECT_EQ(Change(Dec(125, 2), VT_BSTR).text, u"1,25");
+}
+
+// glibc's locales for these have no thousands separator: every number is read without one.
+TEST(VariantChangeTypeEx, TextInALocaleWithoutThousandsSeparator) {
+  for (const char* name : {"pt_PT.UTF-8", "bg_BG.UTF-8", "gl_ES.UTF-8", "ar_SA.UTF-8"}) {
+    ScopedLocale locale(name);
+    char buffer[8] = "?";
+    ASSERT_EQ(GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, buffer, 8), 1) << name;
+    ASSERT_EQ(GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, buffer, 8), 2) << name;
+    const std::u16string point(1, static_cast<char16_t>(buffer[0]));
+    const NumberCase cases[] = {
+        {"integer", Text(u"1234"), VT_I4, S_OK, 1234},
+        {"fraction", Text(u"1234" + point + u"5"), VT_R8, S_OK, 1234.5},
+        {"exponent", Text(u" -1" + point + u"5e2 "), VT_R8, S_OK, -150},
+        {"blank inside", Text(u"1 234"), VT_I4, DISP_E_TYPEMISMATCH, 0},
+    };
+    SCOPED_TRACE(name);
+    CheckNumbers(std::begin(cases), std::end(cases));
+  }
 }
 
 // An explicit locale id has its own conventions, whatever the user's.

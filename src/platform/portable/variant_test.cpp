@@ -65,6 +65,14 @@ TEST(VariantCopy, DuplicatesTextAndAddsAReference) {
   EXPECT_EQ(object.references, 3u);
   ASSERT_EQ(VariantCopy(&ref, &ref), S_OK);  // onto itself: no reference added
   EXPECT_EQ(object.references, 3u);
+  VARIANT none;
+  VariantInit(&none);
+  none.vt = VT_DISPATCH;  // a null object is copied as it is
+  ASSERT_EQ(VariantCopy(&copy, &none), S_OK);
+  EXPECT_EQ(copy.vt, VT_DISPATCH);
+  EXPECT_EQ(copy.pdispVal, nullptr);
+  EXPECT_EQ(object.references, 2u);
+  ASSERT_EQ(VariantCopy(&copy, &ref), S_OK);
   VARIANT bad;
   VariantInit(&bad);
   bad.vt = 0x7F;  // a destination that cannot be cleared takes nothing
@@ -88,6 +96,11 @@ TEST(VariantCopyInd, CopiesTheValueThatAReferencePointsAt) {
   VariantInit(&inner);
   inner.vt = VT_I4;
   inner.lVal = 7;
+  LONG seven = 7;
+  VARIANT inner_reference;  // a variant that is itself a reference
+  VariantInit(&inner_reference);
+  inner_reference.vt = VT_I4 | VT_BYREF;
+  inner_reference.plVal = &seven;
 
   struct Case {
     VARTYPE vt;
@@ -98,6 +111,7 @@ TEST(VariantCopyInd, CopiesTheValueThatAReferencePointsAt) {
       {VT_I4 | VT_BYREF, &number, VT_I4},        {VT_R8 | VT_BYREF, &real, VT_R8},
       {VT_BOOL | VT_BYREF, &flag, VT_BOOL},      {VT_BSTR | VT_BYREF, &text, VT_BSTR},
       {VT_DISPATCH | VT_BYREF, &pointer, VT_DISPATCH}, {VT_VARIANT | VT_BYREF, &inner, VT_I4},
+      {VT_VARIANT | VT_BYREF, &inner_reference, VT_I4},
   };
   for (const Case& c : cases) {
     VARIANT src;
@@ -160,6 +174,20 @@ TEST(VariantCopyInd, RefusesUnknownTypeCodesAndClearsTheDestinationFirst) {
   EXPECT_EQ(object.references, 1u);  // the old object was let go
   EXPECT_EQ(dest.vt, VT_I2);
   EXPECT_EQ(dest.iVal, -5);
+
+  // A VARIANT reference may lead to a plain reference, not to another VARIANT reference.
+  LONG number = 7;
+  VARIANT plain;
+  VariantInit(&plain);
+  plain.vt = VT_I4 | VT_BYREF;
+  plain.plVal = &number;
+  VARIANT nested;
+  VariantInit(&nested);
+  nested.vt = VT_VARIANT | VT_BYREF;
+  nested.pvarVal = &plain;
+  src.vt = VT_VARIANT | VT_BYREF;
+  src.pvarVal = &nested;
+  EXPECT_EQ(VariantCopyInd(&dest, &src), E_INVALIDARG);
 }
 
 }  // namespace
