@@ -31,7 +31,7 @@ inline void Run(const host::Variant& target, Command member,
 inline void Write(const host::Variant& target, Property member, const host::Arg& value) {
   host::PutMember(target, member.name, value);
 }
-// A property is read as a call that takes a result.
+// A property can be read too: a call under the same name that takes a result.
 inline void Read(const host::Variant& target, Property member, host::Variant& result) {
   host::CallMember(target, member.name, {}, &result);
 }
