@@ -1,5 +1,5 @@
 // gradix-bench: Google Benchmark's own options apply (--benchmark_filter and the rest). Ends
-// with a summary of the ratios; the exit status is 2 when a measured ratio misses its target.
+// with a summary of the guards; the exit status is 2 when a measured figure crosses its bound.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -27,5 +27,5 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   OleUninitialize();
-  return reporter.TargetsMet() ? 0 : 2;
+  return reporter.GuardsHeld() ? 0 : 2;
 }

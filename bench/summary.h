@@ -1,6 +1,6 @@
-// The console report of gradix-bench, followed by a summary of the ratios that Gradix is held
-// to: ProcessSurface against the bare editor calls, time per surface at a million surfaces
-// against ten thousand, and the growth of peak memory between the two.
+// The console report of gradix-bench, followed by a summary of the guards against gross
+// regressions: ProcessSurface against the bare editor calls, time per surface at a million
+// surfaces against ten thousand, and the growth of peak memory between the two.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -16,8 +16,8 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& reports) override;
   void Finalize() override;
 
-  // False when a ratio was measured and missed its target.
-  bool TargetsMet() const { return targetsMet_; }
+  // False when a figure was measured and crossed its bound.
+  bool GuardsHeld() const { return guardsHeld_; }
 
  private:
   struct Figures {
@@ -33,7 +33,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   double Counter(const std::string& name, const std::string& counter) const;
 
   std::map<std::string, Figures> figures_;
-  bool targetsMet_ = true;
+  bool guardsHeld_ = true;
 };
 
 }  // namespace bench

@@ -1,7 +1,8 @@
-// One surface handled the way gradix does it (ProcessSurface through CallMember, PutMember and
-// Variants), against the floor: the very same editor calls made straight on jedsim's IDispatch
-// with nothing else. Both run against the in-process jedsim with no log, so the ratio of the
-// two is what Gradix adds to the editor's own cost.
+// One surface handled the way gradix does it (Run::ProcessSurface through CallMember, PutMember
+// and Variants), against the bare editor calls: the same lookups and Invokes made straight on
+// jedsim's IDispatch with nothing else. Both run against the in-process jedsim with no log, so
+// the ratio of the two is what Gradix adds to the editor's own cost; the summary holds it to
+// 1.5 as a guard against gross regressions.
 //
 // The angle stays at 45 degrees, as it does through a run. Two cases, so that every iteration
 // makes the same calls:
@@ -17,6 +18,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "scratch_file.h"
@@ -24,7 +27,7 @@
 #include "host/jed.h"
 #include "jedsim.h"
 #include "objects.h"
-#include "plugin/run_state.h"
+#include "plugin/run.h"
 #include "plugin/surface.h"
 
 namespace bench {
@@ -60,54 +63,44 @@ void BM_ProcessSurface(benchmark::State& state, Case c) {
   ScratchFile level("gradix-bench-surface", ScenarioOf(c));
   setenv("JEDSIM_LEVEL", level.path().c_str(), 1);
   unsetenv("JEDSIM_LOG");
-  gradix::App = host::CreateAutomationObject(jed::kProgId);
-  jed::Read(gradix::App, jed::app::Level, gradix::Level);
-  gradix::SurfacesProcessed = gradix::FlagsAdded = gradix::FlagsRemoved = 0;
-  gradix::RemoveFloorFlag = false;
-  gradix::Angle = 45;
-  FlagReset reset(gradix::Level.Raw().pdispVal);
+  {
+    gradix::Run run(".");
+    run.App = host::CreateAutomationObject(jed::kProgId);
+    jed::Read(run.App, jed::app::Level, run.Level);
+    const long double threshold = gradix::FloorThreshold(run.Angle);
+    FlagReset reset(run.Level.Raw().pdispVal);
 
-  for (auto _ : state) {
-    gradix::ProcessSurface(0, 0);
-    if (c == Case::Change) reset();
-  }
+    for (auto _ : state) {
+      run.ProcessSurface(threshold, 0, 0);
+      if (c == Case::Change) reset();
+    }
 
-  const auto iterations = static_cast<std::int64_t>(state.iterations());
-  const std::int64_t changes = c == Case::Change ? iterations : 0;
-  if (gradix::SurfacesProcessed != static_cast<std::int32_t>(iterations) ||
-      gradix::FlagsAdded != static_cast<std::int32_t>(changes) || gradix::FlagsRemoved != 0) {
-    state.SkipWithError("the counters do not match the calls made");
+    const auto iterations = static_cast<std::int64_t>(state.iterations());
+    const std::int64_t changes = c == Case::Change ? iterations : 0;
+    if (run.SurfacesProcessed != static_cast<std::int32_t>(iterations) ||
+        run.FlagsAdded != static_cast<std::int32_t>(changes) || run.FlagsRemoved != 0) {
+      state.SkipWithError("the counters do not match the calls made");
+    }
+    state.SetItemsProcessed(iterations);
   }
-  state.SetItemsProcessed(iterations);
-  gradix::Surface.Clear();
-  gradix::Level.Clear();
-  gradix::App.Clear();
   unsetenv("JEDSIM_LEVEL");
 }
 
-// --- The floor ---------------------------------------------------------------------------
+// --- The bare calls ----------------------------------------------------------------------
 
-constexpr OLECHAR kLevel[] = u"Level";
-constexpr OLECHAR kGetSurface[] = u"GetSurface";
-constexpr OLECHAR kNormalX[] = u"NormalX";
-constexpr OLECHAR kNormalY[] = u"NormalY";
-constexpr OLECHAR kNormalZ[] = u"normalZ";
-constexpr OLECHAR kSurfFlags[] = u"SurfFlags";
-constexpr OLECHAR kSurfflags[] = u"surfflags";
-constexpr OLECHAR kRelease[] = u"release";
+// A member's name as the editor's IDispatch takes it.
+std::basic_string<OLECHAR> Name(std::string_view name) { return {name.begin(), name.end()}; }
 
 // The editor's side of one call and nothing more: the lookup, the DISPPARAMS, the Invoke.
-// `cached` skips the lookup and uses the id of the first one, to show what caching would save.
-template <bool cached>
 struct Editor {
   LCID lcid;
 
-  DISPID LookUp(IDispatch* target, const OLECHAR* name, DISPID& memo) const {
-    if (cached && memo != DISPID_UNKNOWN) return memo;
-    LPOLESTR names[1] = {const_cast<LPOLESTR>(name)};
-    const HRESULT hr = target->GetIDsOfNames(IID_NULL, names, 1, lcid, &memo);
+  DISPID LookUp(IDispatch* target, const std::basic_string<OLECHAR>& name) const {
+    LPOLESTR names[1] = {const_cast<LPOLESTR>(name.c_str())};
+    DISPID id = DISPID_UNKNOWN;
+    const HRESULT hr = target->GetIDsOfNames(IID_NULL, names, 1, lcid, &id);
     if (FAILED(hr)) Die("GetIDsOfNames", hr);
-    return memo;
+    return id;
   }
 
   static void Invoke(IDispatch* target, DISPID id, WORD flags, DISPPARAMS& params,
@@ -120,28 +113,32 @@ struct Editor {
   }
 
   // A read with no arguments into `result`, which holds no text or object.
-  void Get(IDispatch* target, const OLECHAR* name, DISPID& memo, VARIANT& result) const {
-    const DISPID id = LookUp(target, name, memo);
+  void Get(IDispatch* target, const std::basic_string<OLECHAR>& name, VARIANT& result) const {
+    const DISPID id = LookUp(target, name);
     result.vt = VT_EMPTY;
     DISPPARAMS params{nullptr, nullptr, 0, 0};
     Invoke(target, id, DISPATCH_METHOD | DISPATCH_PROPERTYGET, params, &result);
   }
 };
 
-// Dispatch ids, remembered only by the cached variant.
-struct Memo {
-  DISPID getSurface = DISPID_UNKNOWN, normalX = DISPID_UNKNOWN, normalY = DISPID_UNKNOWN,
-         normalZ = DISPID_UNKNOWN, surfFlags = DISPID_UNKNOWN, flagsRead = DISPID_UNKNOWN,
-         flagsWrite = DISPID_UNKNOWN, release = DISPID_UNKNOWN;
+// The names the calls send, taken from the program's own list of the editor's members.
+struct Names {
+  std::basic_string<OLECHAR> level = Name(jed::app::Level.name);
+  std::basic_string<OLECHAR> getSurface = Name(jed::level::GetSurface.name);
+  std::basic_string<OLECHAR> normalX = Name(jed::surface::NormalX.name);
+  std::basic_string<OLECHAR> normalY = Name(jed::surface::NormalY.name);
+  std::basic_string<OLECHAR> normalZ = Name(jed::surface::NormalZ.name);
+  std::basic_string<OLECHAR> SurfFlags = Name(jed::surface::SurfFlags.name);
+  std::basic_string<OLECHAR> surfflags = Name(jed::surface::surfflags.name);
+  std::basic_string<OLECHAR> release = Name(jed::surface::Release.name);
 };
 
 // One surface: the calls that ProcessSurface makes for it, in its order. `change` is +1 to add
 // the floor flag, 0 when the flag stays.
-template <bool cached>
-void FloorSurface(const Editor<cached>& editor, Memo& memo, IDispatch* level, VARIANT& surface,
-                  int change) {
+void BareSurface(const Editor& editor, const Names& names, IDispatch* level, VARIANT& surface,
+                 int change) {
   LONG sectorIndex = 0, surfaceIndex = 0;
-  const DISPID getSurface = editor.LookUp(level, kGetSurface, memo.getSurface);
+  const DISPID getSurface = editor.LookUp(level, names.getSurface);
   VariantClear(&surface);  // the previous surface goes before the editor hands out this one
   VARIANTARG args[2];
   std::memset(args, 0, sizeof args);
@@ -154,13 +151,13 @@ void FloorSurface(const Editor<cached>& editor, Memo& memo, IDispatch* level, VA
   IDispatch* target = surface.pdispVal;
 
   VARIANT working, flags;
-  editor.Get(target, kNormalX, memo.normalX, working);
-  editor.Get(target, kNormalY, memo.normalY, working);
-  editor.Get(target, kNormalZ, memo.normalZ, working);
-  editor.Get(target, kSurfFlags, memo.surfFlags, flags);
+  editor.Get(target, names.normalX, working);
+  editor.Get(target, names.normalY, working);
+  editor.Get(target, names.normalZ, working);
+  editor.Get(target, names.SurfFlags, flags);
   if (change != 0) {
-    editor.Get(target, kSurfflags, memo.flagsRead, working);
-    const DISPID put = editor.LookUp(target, kSurfflags, memo.flagsWrite);
+    editor.Get(target, names.surfflags, working);
+    const DISPID put = editor.LookUp(target, names.surfflags);
     VARIANTARG value;
     std::memset(&value, 0, sizeof value);
     value.vt = VT_I4;
@@ -169,38 +166,36 @@ void FloorSurface(const Editor<cached>& editor, Memo& memo, IDispatch* level, VA
     DISPPARAMS write{&value, &named, 1, 1};
     editor.Invoke(target, put, DISPATCH_PROPERTYPUT, write, nullptr);
   }
-  const DISPID release = editor.LookUp(target, kRelease, memo.release);
+  const DISPID release = editor.LookUp(target, names.release);
   DISPPARAMS none{nullptr, nullptr, 0, 0};
   editor.Invoke(target, release, DISPATCH_METHOD, none, nullptr);
 }
 
-template <bool cached>
-void Floor(benchmark::State& state, Case c) {
-  ScratchFile file("gradix-bench-floor", ScenarioOf(c));
+void BM_ProcessSurfaceBare(benchmark::State& state, Case c) {
+  ScratchFile file("gradix-bench-bare", ScenarioOf(c));
   IDispatch* app = nullptr;
   HRESULT hr = jedsim::CreateApplication(file.path().c_str(), nullptr, IID_IDispatch,
                                          reinterpret_cast<void**>(&app));
   if (FAILED(hr)) Die("CreateApplication", hr);
-  const Editor<cached> editor{GetThreadLocale()};
+  const Editor editor{GetThreadLocale()};
+  const Names names;
   VARIANT level;
   VariantInit(&level);
-  DISPID levelId = DISPID_UNKNOWN;
   {
-    const DISPID id = editor.LookUp(app, kLevel, levelId);
+    const DISPID id = editor.LookUp(app, names.level);
     DISPPARAMS none{nullptr, nullptr, 0, 0};
     editor.Invoke(app, id, DISPATCH_METHOD | DISPATCH_PROPERTYGET, none, &level);
   }
   VARIANT surface;
   VariantInit(&surface);
-  Memo memo;
   FlagReset reset(level.pdispVal);
 
   for (auto _ : state) {
     if (c == Case::Change) {
-      FloorSurface(editor, memo, level.pdispVal, surface, +1);
+      BareSurface(editor, names, level.pdispVal, surface, +1);
       reset();
     } else {
-      FloorSurface(editor, memo, level.pdispVal, surface, 0);
+      BareSurface(editor, names, level.pdispVal, surface, 0);
     }
   }
 
@@ -209,11 +204,6 @@ void Floor(benchmark::State& state, Case c) {
   VariantClear(&level);
   app->Release();
 }
-
-void BM_ProcessSurfaceFloor(benchmark::State& state, Case c) { Floor<false>(state, c); }
-// Not a target: the floor with every dispatch id looked up once and kept, what caching the
-// ids would save. Gradix keeps to looking every id up on every call.
-void BM_ProcessSurfaceFloorCachedIds(benchmark::State& state, Case c) { Floor<true>(state, c); }
 
 // Twelve short repetitions each, interleaved at random with the others (gradix-bench turns
 // interleaving on), so that a busy machine slows both sides of a ratio alike; the summary takes
@@ -227,11 +217,9 @@ double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(
       ->DisplayAggregatesOnly(true)
 
 GRADIX_SURFACE_BENCHMARK(BM_ProcessSurface, change, Case::Change);
-GRADIX_SURFACE_BENCHMARK(BM_ProcessSurfaceFloor, change, Case::Change);
-GRADIX_SURFACE_BENCHMARK(BM_ProcessSurfaceFloorCachedIds, change, Case::Change);
+GRADIX_SURFACE_BENCHMARK(BM_ProcessSurfaceBare, change, Case::Change);
 GRADIX_SURFACE_BENCHMARK(BM_ProcessSurface, steady, Case::Steady);
-GRADIX_SURFACE_BENCHMARK(BM_ProcessSurfaceFloor, steady, Case::Steady);
-GRADIX_SURFACE_BENCHMARK(BM_ProcessSurfaceFloorCachedIds, steady, Case::Steady);
+GRADIX_SURFACE_BENCHMARK(BM_ProcessSurfaceBare, steady, Case::Steady);
 
 }  // namespace
 }  // namespace bench

@@ -18,30 +18,27 @@
 
 namespace {
 
-struct Line {
-  std::string text;
-  bool ended;  // the input counts as ended after this line
-  bool operator==(const Line&) const = default;
-};
+using Lines = std::vector<std::string>;
 
-std::vector<Line> Model(std::string_view input) {
-  std::vector<Line> lines;
+// The lines of `input`; the input ends with the last of them.
+Lines Model(std::string_view input) {
+  Lines lines;
   std::string current;
   for (std::size_t i = 0; i < input.size(); ++i) {
     const char c = input[i];
     if (c == 26) {
-      lines.push_back({current, true});
+      lines.push_back(current);
       return lines;
     }
     if (c == '\r') {
-      lines.push_back({current, false});
+      lines.push_back(current);
       current.clear();
       if (i + 1 < input.size() && input[i + 1] == '\n') ++i;
       continue;
     }
     current += c;
   }
-  lines.push_back({current, true});
+  lines.push_back(current);
   return lines;
 }
 
@@ -54,7 +51,7 @@ class ChunkedSource final : public gradix::ByteSource {
 
   std::size_t Read(char* buffer, std::size_t capacity) override {
     if (capacity == 0 || capacity > gradix::kConsoleBlock) std::abort();
-    if (ended_) std::abort();  // the reader must not read again after the end of input
+    if (ended_ || sealed_) std::abort();  // the reader must not read again after the end of input
     if (at_ == input_.size()) {
       ended_ = true;
       return 0;
@@ -73,38 +70,44 @@ class ChunkedSource final : public gradix::ByteSource {
     return size;
   }
 
+  // From now on any read is a fault: the reader has given every line of the input.
+  void Seal() { sealed_ = true; }
+  // True when the reader has taken the input up to its end: the Ctrl-Z at `ctrlZ`, or, without
+  // one (npos), the end of the bytes.
+  bool Exhausted(std::size_t ctrlZ) const {
+    return ctrlZ == std::string_view::npos ? ended_ : at_ > ctrlZ;
+  }
+
  private:
   std::string_view input_;
   bool random_;
   std::uint64_t state_;
   std::size_t at_ = 0;
   bool ended_ = false;
+  bool sealed_ = false;
 };
 
-std::vector<Line> ReadAll(gradix::ByteSource& source, std::size_t expected) {
+// Reads as many lines as the model gives. The input must then have ended exactly there: the
+// reader has taken it to its end, and the extra reads give empty lines without touching the
+// source again.
+Lines ReadAll(ChunkedSource& source, std::size_t expected, std::size_t ctrlZ) {
   gradix::LineReader reader(source);
-  std::vector<Line> lines;
+  Lines lines;
   std::string line = "left over";
-  // A line beyond what the model gives shows up as a mismatch; the extra reads after the end
-  // must give empty lines without touching the source again.
-  while (lines.size() < expected + 1) {
-    const bool before = reader.Ended();
+  while (lines.size() < expected) {
     reader.ReadLine(line);
-    if (before) {
-      if (!line.empty() || !reader.Ended()) std::abort();
-      break;
-    }
-    lines.push_back({line, reader.Ended()});
+    lines.push_back(line);
   }
+  if (!source.Exhausted(ctrlZ)) std::abort();
+  source.Seal();
   for (int i = 0; i < 2; ++i) {
     reader.ReadLine(line);
-    if (!line.empty() || !reader.Ended()) std::abort();
+    if (!line.empty()) std::abort();
   }
   return lines;
 }
 
-[[noreturn]] void Mismatch(const char* what, const std::vector<Line>& want,
-                           const std::vector<Line>& got) {
+[[noreturn]] void Mismatch(const char* what, const Lines& want, const Lines& got) {
   std::fprintf(stderr, "line reader: %s: %zu lines expected, %zu read\n", what, want.size(),
                got.size());
   for (std::size_t i = 0; i < want.size() || i < got.size(); ++i) {
@@ -123,12 +126,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::memcpy(&seed, data, seedBytes);
   const std::string_view input(reinterpret_cast<const char*>(data) + seedBytes, size - seedBytes);
 
-  const std::vector<Line> want = Model(input);
+  const Lines want = Model(input);
+  const std::size_t ctrlZ = input.find('\x1a');
   ChunkedSource blocks(input, false, 0);
-  const std::vector<Line> inBlocks = ReadAll(blocks, want.size());
+  const Lines inBlocks = ReadAll(blocks, want.size(), ctrlZ);
   if (inBlocks != want) Mismatch("whole blocks", want, inBlocks);
   ChunkedSource chunks(input, true, seed * 0x9E3779B97F4A7C15ull);
-  const std::vector<Line> inChunks = ReadAll(chunks, want.size());
+  const Lines inChunks = ReadAll(chunks, want.size(), ctrlZ);
   if (inChunks != want) Mismatch("random chunks", want, inChunks);
   return 0;
 }

@@ -31,6 +31,10 @@ inline void Run(const host::Variant& target, Command member,
 inline void Write(const host::Variant& target, Property member, const host::Arg& value) {
   host::PutMember(target, member.name, value);
 }
+// A property can be read too: a call under the same name that takes a result.
+inline void Read(const host::Variant& target, Property member, host::Variant& result) {
+  host::CallMember(target, member.name, {}, &result);
+}
 
 inline constexpr const char kProgId[] = "JED.App";
 
@@ -61,9 +65,10 @@ namespace surface {
 inline constexpr Query NormalX{"NormalX"};
 inline constexpr Query NormalY{"NormalY"};
 inline constexpr Query NormalZ{"normalZ"};
-inline constexpr Query FloorTestFlags{"SurfFlags"};  // read by the floor test
-inline constexpr Query Flags{"surfflags"};           // read before a flag change
-inline constexpr Property SetFlags{"surfflags"};     // the new flags, a Variant by value
+// The flags, one member sent in two spellings: the floor test reads "SurfFlags"; a flag change
+// reads "surfflags" and writes it back, a Variant by value.
+inline constexpr Query SurfFlags{"SurfFlags"};
+inline constexpr Property surfflags{"surfflags"};
 inline constexpr Command Release{"release"};
 }  // namespace surface
 

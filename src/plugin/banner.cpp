@@ -1,6 +1,7 @@
 #include "plugin/banner.h"
 
 #include "plugin/console.h"
+#include "plugin/run.h"
 
 namespace gradix {
 
@@ -20,7 +21,7 @@ std::string FramedLine(std::string_view text) {
   return line;
 }
 
-void ShowBanner() {
+void Run::ShowBanner() {
   const std::string ruled(kFrameWidth, '#');
   const std::string empty = FramedLine("");
   WriteLine(SectionHeader("ABOUT"));

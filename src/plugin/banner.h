@@ -1,4 +1,4 @@
-// The banner, the first stage of a run, and the frame of its lines.
+// The frame of the console's lines: the banner's and the section headers of every stage.
 #pragma once
 
 #include <string>
@@ -12,7 +12,5 @@ inline constexpr std::size_t kFrameWidth = 47;
 std::string SectionHeader(std::string_view name);
 // "# TEXT" filled with blanks, closed by "#" as the last character of the frame.
 std::string FramedLine(std::string_view text);
-
-void ShowBanner();
 
 }  // namespace gradix

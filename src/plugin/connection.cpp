@@ -5,11 +5,11 @@
 #include "host/jed.h"
 #include "plugin/fail.h"
 #include "plugin/number_format.h"
-#include "plugin/run_state.h"
+#include "plugin/run.h"
 
 namespace gradix {
 
-void ConnectToHost() {
+void Run::ConnectToHost() {
   bool created = false;
   try {
     App = host::CreateAutomationObject(jed::kProgId);
@@ -41,7 +41,7 @@ void ConnectToHost() {
   jed::Run(App, jed::app::UpdateMap);
 }
 
-void CloseConnection() {
+void Run::CloseConnection() {
   jed::Write(App, jed::app::SetMapMode, host::Arg::IntRef(SavedMapMode));
   jed::Run(App, jed::app::UpdateMap);
   if (HoldsObject(Sector)) jed::Run(Sector, jed::sector::Release);

@@ -67,7 +67,6 @@ class LineReader {
   explicit LineReader(ByteSource& source) noexcept : source_(source) {}
   // Reads one line into `line`, without its line end.
   void ReadLine(std::string& line);
-  bool Ended() const noexcept { return ended_; }
 
  private:
   ByteSource& source_;

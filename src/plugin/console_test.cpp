@@ -81,7 +81,9 @@ TEST(LineReader, SplitsLinesWhateverTheBlockSizes) {
       std::vector<std::string> expected = c.lines;
       expected.insert(expected.end(), 3, "");
       EXPECT_EQ(ReadLines(reader, static_cast<int>(expected.size())), expected);
-      EXPECT_TRUE(reader.Ended());
+      const int reads = source.reads;
+      ReadLines(reader, 1);
+      EXPECT_EQ(source.reads, reads) << "the input has ended";
       EXPECT_LE(source.largestAsk, kConsoleBlock);
     }
   }
@@ -115,7 +117,8 @@ TEST(LineReader, AFailedReadRaises) {
   LineReader reader(source);
   std::string line;
   EXPECT_THROW(reader.ReadLine(line), ConsoleFailure);
-  EXPECT_FALSE(reader.Ended());
+  // A failed read is no end of input: the next read asks again.
+  EXPECT_THROW(reader.ReadLine(line), ConsoleFailure);
 }
 
 // The process's standard input replaced by a stream that carries `bytes` and whose writer has

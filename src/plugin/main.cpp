@@ -1,18 +1,16 @@
-// The run driver: start-up, the five stages under one catch-all, and the shut-down.
+// The run driver: start-up, one Run with its five stages under one catch-all, and the shut-down.
 //
 // Exit status: 0 after a complete run, 1 after every other (FailWith, the last-resort report,
 // or output that could not be written out at the end).
 
 #include <exception>
+#include <string>
+#include <utility>
 
 #include "platform/platform.h"
-#include "plugin/banner.h"
-#include "plugin/connection.h"
 #include "plugin/console.h"
 #include "plugin/fail.h"
-#include "plugin/options.h"
-#include "plugin/run_state.h"
-#include "plugin/traversal.h"
+#include "plugin/run.h"
 
 namespace gradix {
 namespace {
@@ -20,14 +18,14 @@ namespace {
 // Runs the stages and gives the exit status. Every failure that escapes a stage ends the run
 // through FailWith with "Unexpected Error."; a failure inside that FailWith reaches the
 // last-resort report, which writes the failure's own description.
-int RunStages() {
+int RunStages(Run& run) {
   try {
     try {
-      ShowBanner();
-      ConnectToHost();
-      AskOptions();
-      ProcessSurfaces();
-      FinishAndReport();
+      run.ShowBanner();
+      run.ConnectToHost();
+      run.AskOptions();
+      run.ProcessSurfaces();
+      run.FinishAndReport();
       return 0;
     } catch (const RunEnded&) {
       throw;
@@ -51,11 +49,13 @@ int RunStages() {
   }
 }
 
+// The run's holds on the editor's objects go with the run, while COM is still initialised.
+int RunOnce(std::string decimalSymbol) {
+  Run run(std::move(decimalSymbol));
+  return RunStages(run);
+}
+
 int ShutDown(int status) {
-  Surface.Clear();
-  Sector.Clear();
-  Level.Clear();
-  App.Clear();
   OleUninitialize();
   try {
     FlushOutput();
@@ -72,7 +72,7 @@ int main() {
   // Command-line arguments change nothing.
   platform::MarkConsoleProgram();
   platform::SetFloatingPointMode();
-  gradix::ReadDecimalSymbol();
+  std::string decimalSymbol = gradix::ReadDecimalSymbol();
   OleInitialize(nullptr);
-  return gradix::ShutDown(gradix::RunStages());
+  return gradix::ShutDown(gradix::RunOnce(std::move(decimalSymbol)));
 }

@@ -4,7 +4,7 @@
 
 #include "plugin/banner.h"
 #include "plugin/console.h"
-#include "plugin/run_state.h"
+#include "plugin/run.h"
 
 namespace gradix {
 
@@ -62,7 +62,7 @@ std::int32_t ParseInteger(std::string_view text) {
                   : static_cast<std::int32_t>(magnitude);
 }
 
-void AskOptions() {
+void Run::AskOptions() {
   std::string answer;
   WriteLine();
   WriteLine(SectionHeader("OPTIONS"));

@@ -1,4 +1,5 @@
-// The option prompts: the threshold angle, the scope, and whether floor flags are removed.
+// The option prompts (Run::AskOptions): the threshold angle, the scope, and whether floor flags
+// are removed.
 #pragma once
 
 #include <cstdint>
@@ -19,8 +20,5 @@ class ConversionFailure : public host::Failure {
 // and hexadecimal digits (at most FFFFFFFF, taken as two's complement). Nothing may follow the
 // last digit. Anything else raises ConversionFailure.
 std::int32_t ParseInteger(std::string_view text);
-
-// Asks the three questions and sets Angle, ProcessAll and RemoveFloorFlag.
-void AskOptions();
 
 }  // namespace gradix

@@ -17,17 +17,17 @@ constexpr double kFloatOverflow = 0x1.ffffffp127;
 [[noreturn]] void Overflow() { throw host::FloatingPointFailure("Floating point overflow"); }
 
 // Reads a normal component: a number the editor gives, as the nearest float.
-float ReadComponent(host::Variant& working, jed::Query member) {
-  jed::Read(Surface, member, working);
+float ReadComponent(const host::Variant& surface, host::Variant& working, jed::Query member) {
+  jed::Read(surface, member, working);
   return ToFloat(host::ToReal(working));
 }
 
 // Reads "surfflags" and writes it back with one added or taken away.
-void ChangeFloorFlag(host::Variant& working, bool add) {
+void ChangeFloorFlag(const host::Variant& surface, host::Variant& working, bool add) {
   const host::Variant one = host::Variant::FromInteger(1);
-  jed::Read(Surface, jed::surface::Flags, working);
+  jed::Read(surface, jed::surface::surfflags, working);
   working = add ? host::Add(working, one) : host::Subtract(working, one);
-  jed::Write(Surface, jed::surface::SetFlags, host::Arg::Value(working));
+  jed::Write(surface, jed::surface::surfflags, host::Arg::Value(working));
 }
 
 }  // namespace
@@ -81,45 +81,38 @@ long double FloorThreshold(std::int32_t angle) {
   }
 }
 
-bool IsBelowThreshold(float up, std::int32_t angle) {
+bool IsBelowThreshold(float up, long double threshold) {
   if (std::isnan(up)) throw host::FloatingPointFailure(host::kInvalidFloatingPoint);
-  // The cosine is the dearest step of judging a surface, and the angle stays the same through
-  // a run: it is worked out again only when the angle changes.
-  static std::int32_t knownAngle = 0;
-  static long double knownThreshold = FloorThreshold(0);
-  if (angle != knownAngle) {
-    knownThreshold = FloorThreshold(angle);
-    knownAngle = angle;
-  }
-  return knownThreshold < static_cast<long double>(up);
+  return threshold < static_cast<long double>(up);
 }
 
 bool IsFloorSurface(host::Variant surface) {
   host::Variant flags;
-  jed::Read(surface, jed::surface::FloorTestFlags, flags);
+  jed::Read(surface, jed::surface::SurfFlags, flags);
   flags = host::Remainder(flags, host::Variant::FromInteger(2));
   return host::Compare(flags, host::Variant::FromInteger(0)) != host::Ordering::Equal;
 }
 
-void ProcessSurface(std::int32_t sectorIndex, std::int32_t surfaceIndex) {
+void Run::ProcessSurface(long double threshold, std::int32_t sectorIndex,
+                         std::int32_t surfaceIndex) {
   // The editor may write into both indices; they are this call's own copies.
   jed::Read(Level, jed::level::GetSurface, Surface,
             {host::Arg::IntRef(sectorIndex), host::Arg::IntRef(surfaceIndex)});
 
   host::Variant working;
   Vec3 normal;
-  normal.x = ReadComponent(working, jed::surface::NormalX);
-  normal.y = ReadComponent(working, jed::surface::NormalY);
-  normal.z = ReadComponent(working, jed::surface::NormalZ);
+  normal.x = ReadComponent(Surface, working, jed::surface::NormalX);
+  normal.y = ReadComponent(Surface, working, jed::surface::NormalY);
+  normal.z = ReadComponent(Surface, working, jed::surface::NormalZ);
   const float up = DotProduct(normal, UpVector);
 
-  if (IsBelowThreshold(up, Angle)) {
+  if (IsBelowThreshold(up, threshold)) {
     if (!IsFloorSurface(Surface)) {
-      ChangeFloorFlag(working, true);
+      ChangeFloorFlag(Surface, working, true);
       CountOne(FlagsAdded);
     }
   } else if (RemoveFloorFlag && IsFloorSurface(Surface)) {
-    ChangeFloorFlag(working, false);
+    ChangeFloorFlag(Surface, working, false);
     CountOne(FlagsRemoved);
   }
   CountOne(SurfacesProcessed);

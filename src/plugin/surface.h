@@ -1,11 +1,11 @@
 // Classification of one surface by the upward component of its normal, and the update of its
-// floor flag (the lowest bit of its flags).
+// floor flag (the lowest bit of its flags) in Run::ProcessSurface.
 #pragma once
 
 #include <cstdint>
 
 #include "host/variant.h"
-#include "plugin/run_state.h"
+#include "plugin/run.h"
 
 namespace gradix {
 
@@ -23,17 +23,12 @@ float ToFloat(double value);
 // numbers. A negative angle gives the same value as its absolute value.
 long double FloorThreshold(std::int32_t angle);
 
-// True when a surface whose up component is `up` lies below the threshold of `angle`, that is
-// when the threshold is less than `up`. A NaN raises host::FloatingPointFailure.
-bool IsBelowThreshold(float up, std::int32_t angle);
+// True when a surface whose up component is `up` lies below `threshold` (a FloorThreshold), that
+// is when the threshold is less than `up`. A NaN raises host::FloatingPointFailure.
+bool IsBelowThreshold(float up, long double threshold);
 
 // True when the surface's flags ("SurfFlags") are odd. Takes its own reference to the surface
 // for the length of the call.
 bool IsFloorSurface(host::Variant surface);
-
-// Fetches the surface into Surface, judges it against Angle, adds its floor flag below the
-// threshold or (with RemoveFloorFlag) removes it at or above, keeps the counters, and calls
-// the editor's "release" on it.
-void ProcessSurface(std::int32_t sectorIndex, std::int32_t surfaceIndex);
 
 }  // namespace gradix

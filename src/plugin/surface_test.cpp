@@ -38,7 +38,7 @@ TEST(FloorThreshold, ClassifiesTheFloatsAroundEveryWholeAngle) {
                                 std::nextafter(std::nextafter(nearest, kInf), kInf)};
     for (float up : candidates) {
       const bool below = static_cast<__float128>(up) > exact;
-      EXPECT_EQ(IsBelowThreshold(up, angle), below)
+      EXPECT_EQ(IsBelowThreshold(up, FloorThreshold(angle)), below)
           << "angle " << angle << ", up component " << static_cast<double>(up);
     }
   }
@@ -67,7 +67,7 @@ TEST(FloorThreshold, SettledCasesInDegrees) {
       {-45, 0.7071068286895752f, true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(IsBelowThreshold(c.up, c.angle), c.below)
+    EXPECT_EQ(IsBelowThreshold(c.up, FloorThreshold(c.angle)), c.below)
         << "angle " << c.angle << ", up component " << c.up;
   }
 }
@@ -90,7 +90,7 @@ TEST(FloorThreshold, ReducesWholeDegreesExactly) {
 }
 
 TEST(FloorThreshold, ANaNUpComponentIsAFault) {
-  EXPECT_THROW(IsBelowThreshold(std::numeric_limits<float>::quiet_NaN(), 45),
+  EXPECT_THROW(IsBelowThreshold(std::numeric_limits<float>::quiet_NaN(), FloorThreshold(45)),
                host::FloatingPointFailure);
 }
 

@@ -1,15 +1,13 @@
 #include "plugin/traversal.h"
 
-#include <algorithm>
-#include <charconv>
+#include <string>
 #include <string_view>
 
 #include "host/jed.h"
 #include "plugin/banner.h"
-#include "plugin/connection.h"
 #include "plugin/console.h"
 #include "plugin/fail.h"
-#include "plugin/run_state.h"
+#include "plugin/run.h"
 #include "plugin/surface.h"
 
 namespace gradix {
@@ -21,7 +19,29 @@ std::int32_t LastIndex(const host::Variant& count) {
   return host::ToInteger(host::Subtract(count, host::Variant::FromInteger(1)));
 }
 
-void ProcessAllSurfaces() {
+// `prefix`, `value` in plain decimal, `suffix`.
+void WriteCountLine(std::string_view prefix, std::int32_t value, std::string_view suffix) {
+  std::string line(prefix);
+  line += std::to_string(value);
+  line += suffix;
+  WriteLine(line);
+}
+
+}  // namespace
+
+void Run::ProcessSurfaces() {
+  WriteLine();
+  WriteLine(SectionHeader("WORKING"));
+  // The options are final here: one threshold for the whole walk.
+  const long double threshold = FloorThreshold(Angle);
+  if (ProcessAll) {
+    ProcessAllSurfaces(threshold);
+  } else {
+    ProcessSelectedSurfaces(threshold);
+  }
+}
+
+void Run::ProcessAllSurfaces(long double threshold) {
   host::Variant count;
   jed::Read(Level, jed::level::Nsectors, count);
   const std::int32_t lastSector = LastIndex(count);
@@ -34,7 +54,7 @@ void ProcessAllSurfaces() {
     if (lastSurface >= 0) {
       for (std::int32_t surface = 0;; ++surface) {
         Write(".");
-        ProcessSurface(sector, surface);
+        ProcessSurface(threshold, sector, surface);
         if (surface == lastSurface) break;
       }
     }
@@ -42,7 +62,7 @@ void ProcessAllSurfaces() {
   }
 }
 
-void ProcessSelectedSurfaces() {
+void Run::ProcessSelectedSurfaces(long double threshold) {
   host::Variant count;
   jed::Read(App, jed::app::NMultiSelected, count, {host::Arg::Int(1)});
   const std::int32_t selected = host::ToInteger(count);
@@ -56,33 +76,11 @@ void ProcessSelectedSurfaces() {
     jed::Run(App, jed::app::GetSelectedSF,
              {host::Arg::Int(index), host::Arg::IntRef(sectorHolder),
               host::Arg::IntRef(surfaceHolder)});
-    ProcessSurface(sectorHolder, surfaceHolder);
+    ProcessSurface(threshold, sectorHolder, surfaceHolder);
   }
 }
 
-// `prefix`, `value` in plain decimal, `suffix`.
-void WriteCountLine(std::string_view prefix, std::int32_t value, std::string_view suffix) {
-  char line[64];
-  char* at = line;
-  at = std::copy(prefix.begin(), prefix.end(), at);
-  at = std::to_chars(at, line + sizeof line, value).ptr;
-  at = std::copy(suffix.begin(), suffix.end(), at);
-  WriteLine(std::string_view(line, static_cast<std::size_t>(at - line)));
-}
-
-}  // namespace
-
-void ProcessSurfaces() {
-  WriteLine();
-  WriteLine(SectionHeader("WORKING"));
-  if (ProcessAll) {
-    ProcessAllSurfaces();
-  } else {
-    ProcessSelectedSurfaces();
-  }
-}
-
-void FinishAndReport() {
+void Run::FinishAndReport() {
   CloseConnection();
   WriteLine();
   WriteLine();

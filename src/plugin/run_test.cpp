@@ -1,0 +1,172 @@
+// A step of a stage run on a Run of its own, against a fake level and surface. (Inside a test
+// body `Run` names GoogleTest's own member, hence gradix::Run.)
+#include "plugin/run.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/fake_dispatch.h"
+#include "plugin/surface.h"
+
+namespace gradix {
+namespace {
+
+using host::testing::FakeDispatch;
+
+enum SurfaceMember : DISPID { kNormalX = 1, kNormalY, kNormalZ, kSurfFlags, kSurfflags, kRelease };
+
+// A level whose "GetSurface" hands out its one surface; the surface answers its normal and its
+// flags, and keeps the flags written to it.
+class FakeEditor {
+ public:
+  FakeEditor(Vec3 normal, std::int32_t initialFlags) : flags(initialFlags), normal_(normal) {
+    level_.members = {{"GetSurface", 1}};
+    level_.onInvoke = [this](DISPPARAMS&, VARIANT* result, EXCEPINFO&) {
+      surface_.AddRef();
+      result->vt = VT_DISPATCH;
+      result->pdispVal = &surface_;
+    };
+    surface_.members = {{"NormalX", kNormalX},     {"NormalY", kNormalY},
+                        {"normalZ", kNormalZ},     {"SurfFlags", kSurfFlags},
+                        {"surfflags", kSurfflags}, {"release", kRelease}};
+    surface_.onInvoke = [this](DISPPARAMS& params, VARIANT* result, EXCEPINFO&) {
+      const host::testing::InvokeRecord& call = surface_.invokes.back();
+      calls.push_back(call.id);
+      if (call.flags == DISPATCH_PROPERTYPUT) {
+        ASSERT_EQ(params.cArgs, 1u);
+        ASSERT_EQ(params.rgvarg[0].vt, VT_I4);
+        flags = params.rgvarg[0].lVal;
+        return;
+      }
+      if (result == nullptr) return;
+      switch (call.id) {
+        case kNormalX: result->vt = VT_R4; result->fltVal = normal_.x; break;
+        case kNormalY: result->vt = VT_R4; result->fltVal = normal_.y; break;
+        case kNormalZ: result->vt = VT_R4; result->fltVal = normal_.z; break;
+        case kSurfFlags:
+        case kSurfflags: result->vt = VT_I4; result->lVal = flags; break;
+        default: break;
+      }
+    };
+  }
+
+  host::Variant Level() { return level_.Hold(); }
+  ULONG SurfaceRefs() const { return surface_.refs; }
+
+  std::int32_t flags;
+  std::vector<DISPID> calls;  // on the surface, in order; a write of the flags shows as kSurfflags
+
+ private:
+  FakeDispatch level_;
+  FakeDispatch surface_;
+  Vec3 normal_;
+};
+
+constexpr Vec3 kFloor{0, 0, 1};
+constexpr Vec3 kWall{1, 0, 0};
+
+TEST(ProcessSurface, KeepsTheFloorFlagInLineWithTheSlope) {
+  std::setlocale(LC_ALL, "C");
+  struct Case {
+    const char* name;
+    Vec3 normal;
+    std::int32_t flags;
+    bool removeFloorFlag;
+    std::int32_t flagsAfter;
+    std::int32_t added;
+    std::int32_t removed;
+    std::vector<DISPID> calls;
+  };
+  const std::vector<Case> cases = {
+      {"a floor gains the flag", kFloor, 4, false, 5, 1, 0,
+       {kNormalX, kNormalY, kNormalZ, kSurfFlags, kSurfflags, kSurfflags, kRelease}},
+      {"a flagged floor is left alone", kFloor, 5, true, 5, 0, 0,
+       {kNormalX, kNormalY, kNormalZ, kSurfFlags, kRelease}},
+      {"a flagged wall loses the flag on request", kWall, 7, true, 6, 0, 1,
+       {kNormalX, kNormalY, kNormalZ, kSurfFlags, kSurfflags, kSurfflags, kRelease}},
+      {"a flagged wall keeps it otherwise", kWall, 7, false, 7, 0, 0,
+       {kNormalX, kNormalY, kNormalZ, kRelease}},
+      {"an unflagged wall is left alone", kWall, 6, true, 6, 0, 0,
+       {kNormalX, kNormalY, kNormalZ, kSurfFlags, kRelease}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeEditor editor(c.normal, c.flags);
+    gradix::Run run(".");
+    run.Level = editor.Level();
+    run.RemoveFloorFlag = c.removeFloorFlag;
+    run.ProcessSurface(FloorThreshold(45), 3, 4);
+    EXPECT_EQ(editor.flags, c.flagsAfter);
+    EXPECT_EQ(editor.calls, c.calls);
+    EXPECT_EQ(run.SurfacesProcessed, 1);
+    EXPECT_EQ(run.FlagsAdded, c.added);
+    EXPECT_EQ(run.FlagsRemoved, c.removed);
+    EXPECT_TRUE(HoldsObject(run.Surface));  // the surface processed last stays held
+    EXPECT_EQ(editor.SurfaceRefs(), 2u);
+  }
+}
+
+TEST(ProcessSurface, DecidesByTheThresholdItIsGiven) {
+  // The walk works the threshold out from Angle once; the step itself does not look at Angle.
+  std::setlocale(LC_ALL, "C");
+  for (const bool steep : {false, true}) {
+    FakeEditor editor({0.6f, 0, 0.8f}, 4);  // about 36.87 degrees from the vertical
+    gradix::Run run(".");
+    run.Level = editor.Level();
+    run.Angle = steep ? 90 : 0;
+    run.ProcessSurface(FloorThreshold(steep ? 30 : 40), 0, 0);
+    EXPECT_EQ(run.FlagsAdded, steep ? 0 : 1) << "threshold of " << (steep ? 30 : 40);
+  }
+}
+
+TEST(ProcessSurface, CountersWrapPastTheLargestInteger) {
+  std::setlocale(LC_ALL, "C");
+  FakeEditor editor(kFloor, 4);
+  gradix::Run run(".");
+  run.Level = editor.Level();
+  run.SurfacesProcessed = 2147483647;
+  run.FlagsAdded = 2147483647;
+  run.ProcessSurface(FloorThreshold(45), 0, 0);
+  EXPECT_EQ(run.SurfacesProcessed, -2147483647 - 1);
+  EXPECT_EQ(run.FlagsAdded, -2147483647 - 1);
+  EXPECT_EQ(run.FlagsRemoved, 0);
+}
+
+// The editor may hand an object back held by reference; at shut-down the sector fetched last is
+// released only when it holds an object, in either form.
+TEST(HoldsObject, AnObjectDirectlyOrByReference) {
+  host::testing::FakeDispatch object;
+  IDispatch* pointer = &object;
+  LONG integer = 7;
+  const auto byReference = [](VARTYPE vt, void* target) {
+    VARIANT raw;
+    std::memset(&raw, 0, sizeof raw);
+    raw.vt = static_cast<VARTYPE>(vt | VT_BYREF);
+    raw.byref = target;
+    return host::Variant::Adopt(raw);
+  };
+  struct Case {
+    const char* what;
+    host::Variant value;
+    bool holds;
+  };
+  // An array, not a vector: a vector would copy each Variant, and a copy of a value held by
+  // reference is the value itself.
+  const Case cases[] = {
+      {"empty", host::Variant(), false},
+      {"integer", host::Variant::FromInteger(9), false},
+      {"text", host::testing::Text("sector0"), false},
+      {"object", object.Hold(), true},
+      {"object by reference", byReference(VT_DISPATCH, &pointer), true},
+      {"integer by reference", byReference(VT_I4, &integer), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HoldsObject(c.value), c.holds) << c.what;
+}
+
+}  // namespace
+}  // namespace gradix
