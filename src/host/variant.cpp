@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/failure.h"
+#include "platform/by_reference.h"
 
 namespace host {
 namespace {
@@ -16,43 +17,9 @@ constexpr const char kOverflow[] = "Floating point overflow";
 
 void SetEmpty(VARIANT& raw) noexcept { std::memset(&raw, 0, sizeof raw); }
 
-// The value that `in` stands for, as a bit copy that owns nothing: `in` itself, or for a value
-// held by reference the value it points at. False when the reference cannot be followed.
-bool Deref(const VARIANT& in, VARIANT& out) noexcept {
-  if ((in.vt & VT_BYREF) == 0) {
-    out = in;
-    return true;
-  }
-  if (in.byref == nullptr) return false;
-  const auto base = static_cast<VARTYPE>(in.vt & VT_TYPEMASK);
-  if (base == VT_VARIANT) {
-    const VARIANT& inner = *in.pvarVal;
-    if (inner.vt == (VT_VARIANT | VT_BYREF)) return false;  // one level of indirection only
-    return Deref(inner, out);
-  }
-  if (base == VT_DECIMAL) {  // a DECIMAL fills the whole VARIANT, its type code included
-    out.decVal = *in.pdecVal;
-    out.vt = VT_DECIMAL;
-    return true;
-  }
-  std::size_t size;
-  switch (base) {
-    case VT_I1: case VT_UI1: size = 1; break;
-    case VT_I2: case VT_UI2: case VT_BOOL: size = 2; break;
-    case VT_I4: case VT_UI4: case VT_INT: case VT_UINT: case VT_R4: case VT_ERROR: size = 4; break;
-    case VT_I8: case VT_UI8: case VT_R8: case VT_CY: case VT_DATE: size = 8; break;
-    case VT_BSTR: case VT_DISPATCH: case VT_UNKNOWN: size = sizeof(void*); break;
-    default: return false;
-  }
-  SetEmpty(out);
-  out.vt = base;
-  std::memcpy(&out.llVal, in.byref, size);  // every member of the value union starts here
-  return true;
-}
-
 VARIANT ViewOf(const Variant& value, const char* failure) {
   VARIANT view;
-  if (!Deref(value.Raw(), view)) Fail(failure);
+  if (FAILED(platform::FollowReference(value.Raw(), view))) Fail(failure);
   return view;
 }
 

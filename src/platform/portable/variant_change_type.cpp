@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/by_reference.h"
 #include "platform/portable/locale.h"
 #include "platform/portable/number_parse.h"
 #include "platform/portable/number_text.h"
@@ -33,37 +34,6 @@ struct Number {
   DECIMAL decimal{};
   ParsedNumber parsed;  // Parsed: a text or a DECIMAL read as a number
 };
-
-// The value that a by-reference `src` points at, as a VARIANT that owns nothing.
-HRESULT Dereference(const VARIANT& src, VARIANT& value) {
-  if ((src.vt & VT_BYREF) == 0) {
-    value = src;
-    return S_OK;
-  }
-  if (src.byref == nullptr) return E_INVALIDARG;
-  const auto base = static_cast<VARTYPE>(src.vt & VT_TYPEMASK);
-  VariantInit(&value);
-  value.vt = base;
-  switch (base) {
-    case VT_VARIANT:
-      if (src.pvarVal->vt == (VT_VARIANT | VT_BYREF)) return E_INVALIDARG;
-      return Dereference(*src.pvarVal, value);
-    case VT_I1: case VT_UI1: value.bVal = *src.pbVal; break;
-    case VT_I2: case VT_UI2: case VT_BOOL: value.iVal = *src.piVal; break;
-    case VT_I4: case VT_UI4: case VT_INT: case VT_UINT: case VT_ERROR: value.lVal = *src.plVal; break;
-    case VT_R4: value.fltVal = *src.pfltVal; break;
-    case VT_I8: case VT_UI8: case VT_CY: value.llVal = *src.pllVal; break;
-    case VT_R8: case VT_DATE: value.dblVal = *src.pdblVal; break;
-    case VT_BSTR: value.bstrVal = *src.pbstrVal; break;
-    case VT_DISPATCH: case VT_UNKNOWN: value.punkVal = *src.ppunkVal; break;
-    case VT_DECIMAL:
-      value.decVal = *src.pdecVal;
-      value.vt = VT_DECIMAL;
-      break;
-    default: return DISP_E_BADVARTYPE;
-  }
-  return S_OK;
-}
 
 void SetInteger(Number& n, LONGLONG value, int width) {
   n.kind = Number::Integer;
@@ -280,7 +250,7 @@ HRESULT Convert(VARIANT& out, const VARIANT& value, LCID lcid, VARTYPE vt) {
 
 HRESULT ChangeType(VARIANT& out, const VARIANT& src, LCID lcid, VARTYPE vt, int depth) {
   VARIANT value;
-  if (const HRESULT hr = Dereference(src, value); FAILED(hr)) return hr;
+  if (const HRESULT hr = platform::FollowReference(src, value); FAILED(hr)) return hr;
   if (value.vt == vt) return VariantCopy(&out, &value);
   if (value.vt == VT_DISPATCH) {
     // An object converts as its value, the property get of DISPID_VALUE; an object without one
