@@ -169,12 +169,6 @@ bool Either(const Operands& ops, Class c) noexcept {
   return ops.leftClass == c || ops.rightClass == c;
 }
 
-// The program's usual operands, two plain 32-bit integers, are answered before any
-// classifying: the result is the one the integer rows of the tables give.
-bool BothI4(const Variant& left, const Variant& right) noexcept {
-  return left.Type() == VT_I4 && right.Type() == VT_I4;
-}
-
 // 32-bit integer arithmetic; leaving the 32-bit range, the same sum in real arithmetic, which
 // is exact (it needs 33 bits).
 Variant IntegerSum(LONGLONG x, LONGLONG y, bool subtract) {
@@ -186,7 +180,6 @@ Variant IntegerSum(LONGLONG x, LONGLONG y, bool subtract) {
 // Add and Subtract. The stronger class of the two decides: date, then currency, then real or
 // text, then integer or boolean.
 Variant Combine(const Variant& left, const Variant& right, bool subtract) {
-  if (BothI4(left, right)) return IntegerSum(left.Raw().lVal, right.Raw().lVal, subtract);
   const Operands ops = Classify(left, right);
   if (ops.null) return Null();
   const bool date = Either(ops, Class::Date);
@@ -284,33 +277,21 @@ void Variant::SetReal(double value) {
   raw_.dblVal = value;
 }
 
-// A value held directly is read where it is; one held by reference through a view of it.
 std::int32_t ToInteger(const Variant& value) {
-  const VARIANT& raw = value.Raw();
-  return (raw.vt & VT_BYREF) == 0 ? IntegerOf(raw) : IntegerOf(ViewOf(value, kInvalidConversion));
+  return IntegerOf(ViewOf(value, kInvalidConversion));
 }
 
-double ToReal(const Variant& value) {
-  const VARIANT& raw = value.Raw();
-  return (raw.vt & VT_BYREF) == 0 ? RealOf(raw) : RealOf(ViewOf(value, kInvalidConversion));
-}
+double ToReal(const Variant& value) { return RealOf(ViewOf(value, kInvalidConversion)); }
 
 Variant Add(const Variant& left, const Variant& right) { return Combine(left, right, false); }
 
 Variant Subtract(const Variant& left, const Variant& right) { return Combine(left, right, true); }
 
 Variant Remainder(const Variant& left, const Variant& right) {
-  std::int32_t x;
-  std::int32_t y;
-  if (BothI4(left, right)) {
-    x = left.Raw().lVal;
-    y = right.Raw().lVal;
-  } else {
-    const Operands ops = Classify(left, right);
-    if (ops.null) return Null();
-    x = IntegerOf(ops.left);
-    y = IntegerOf(ops.right);
-  }
+  const Operands ops = Classify(left, right);
+  if (ops.null) return Null();
+  const std::int32_t x = IntegerOf(ops.left);
+  const std::int32_t y = IntegerOf(ops.right);
   if (y == 0) Fail(kDivisionByZero);
   return Variant::FromInteger(y == -1 ? 0 : x % y);  // INT32_MIN % -1 would trap
 }
@@ -318,7 +299,6 @@ Variant Remainder(const Variant& left, const Variant& right) {
 // Both to the stronger class: currency, then real (real, text, date), then integer (integer,
 // boolean). Null equals null and is less than any other valid value.
 Ordering Compare(const Variant& left, const Variant& right) {
-  if (BothI4(left, right)) return Order(left.Raw().lVal, right.Raw().lVal);
   const Operands ops = Classify(left, right);
   if (ops.null) {
     if (ops.leftClass == ops.rightClass) return Ordering::Equal;
