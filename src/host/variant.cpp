@@ -6,6 +6,7 @@
 
 #include "host/failure.h"
 #include "platform/by_reference.h"
+#include "platform/rounding.h"
 
 namespace host {
 namespace {
@@ -41,27 +42,15 @@ Class ClassOf(VARTYPE vt) noexcept {
 
 bool IsIntegral(Class c) noexcept { return c == Class::Integer || c == Class::Boolean; }
 
-// Rounds to the nearest integer, halves to the even neighbour, without depending on the
-// floating-point unit's rounding mode.
-long double RoundHalfEven(long double x) noexcept {
-  long double floor = std::floor(x);
-  const long double rest = x - floor;
-  if (rest > 0.5L || (rest == 0.5L && std::fmod(floor, 2.0L) != 0)) floor += 1;
-  return floor;
-}
-
 std::int32_t RealToInteger(long double x) {
   if (!(x >= -2147483648.5L && x <= 2147483647.5L)) Fail(kInvalidFloatingPoint);  // NaN too
-  const long double rounded = RoundHalfEven(x);
+  const long double rounded = platform::RoundHalfEven(x);
   if (rounded > 2147483647.0L) Fail(kInvalidFloatingPoint);
   return static_cast<std::int32_t>(rounded);
 }
 
 std::int32_t CurrencyToInteger(LONGLONG amount) {
-  LONGLONG whole = amount / 10000;
-  const LONGLONG rest = amount % 10000;  // takes the sign of the amount
-  if (rest > 5000 || (rest == 5000 && whole % 2 != 0)) ++whole;
-  if (rest < -5000 || (rest == -5000 && whole % 2 != 0)) --whole;
+  const LONGLONG whole = platform::RoundCurrency(amount);
   if (whole < -2147483648LL || whole > 2147483647LL) Fail(kInvalidFloatingPoint);
   return static_cast<std::int32_t>(whole);
 }
@@ -102,7 +91,7 @@ double RealOf(const VARIANT& view) {
 
 LONGLONG RealToCurrency(long double x) {
   constexpr long double kLimit = 9223372036854775808.0L;  // 2^63
-  const long double rounded = RoundHalfEven(x * 10000.0L);
+  const long double rounded = platform::RoundHalfEven(x * 10000.0L);
   if (!(rounded >= -kLimit && rounded < kLimit)) Fail(kInvalidFloatingPoint);  // NaN too
   return static_cast<LONGLONG>(rounded);
 }

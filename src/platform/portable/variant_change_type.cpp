@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/by_reference.h"
+#include "platform/rounding.h"
 #include "platform/portable/locale.h"
 #include "platform/portable/number_parse.h"
 #include "platform/portable/number_text.h"
@@ -93,15 +94,6 @@ HRESULT Resolve(Number& n, LCID lcid) {
   return hr;
 }
 
-// Rounds to the nearest integer, a half to the even neighbour.
-double RoundHalfEven(double x) {
-  const double down = std::floor(x);
-  const double rest = x - down;
-  if (rest > 0.5) return down + 1;
-  if (rest < 0.5) return down;
-  return std::fmod(down, 2.0) == 0 ? down : down + 1;
-}
-
 // The integer of `bits` bits that a number gives. An integer of a kind just as wide (a VT_UI4
 // for a VT_I4), and a boolean, give their bits unchanged.
 HRESULT ToInteger(Number n, int bits, bool is_signed, LCID lcid, LONGLONG& out) {
@@ -121,22 +113,14 @@ HRESULT ToInteger(Number n, int bits, bool is_signed, LCID lcid, LONGLONG& out) 
       break;
     case Number::Real: {
       if (std::isnan(n.real)) return DISP_E_OVERFLOW;
-      const double rounded = RoundHalfEven(n.real);
+      const auto rounded = static_cast<double>(platform::RoundHalfEven(n.real));
       if (rounded < static_cast<double>(low) || rounded > static_cast<double>(high)) {
         return DISP_E_OVERFLOW;
       }
       out = static_cast<LONGLONG>(rounded);
       return S_OK;
     }
-    case Number::Currency: {
-      LONGLONG whole = n.integer / 10000;
-      const LONGLONG rest = n.integer % 10000;  // carries the sign of the amount
-      const LONGLONG step = n.integer < 0 ? -1 : 1;
-      const LONGLONG half = rest * step;
-      if (half > 5000 || (half == 5000 && whole % 2 != 0)) whole += step;
-      out = whole;
-      break;
-    }
+    case Number::Currency: out = platform::RoundCurrency(n.integer); break;
     case Number::Parsed: return portable::NumberToInteger(n.parsed, bits, is_signed, out);
     case Number::Text: case Number::Decimal: return DISP_E_TYPEMISMATCH;
   }
@@ -226,8 +210,9 @@ HRESULT Convert(VARIANT& out, const VARIANT& value, LCID lcid, VARTYPE vt) {
     case VT_R4: {
       double result = 0;
       if (const HRESULT hr = ToReal(n, lcid, result); FAILED(hr)) return hr;
-      // From this size on a double rounds to infinity as a float.
-      if (std::isfinite(result) && std::fabs(result) >= 0x1.ffffffp+127) return DISP_E_OVERFLOW;
+      if (std::isfinite(result) && std::fabs(result) >= platform::kFloatOverflow) {
+        return DISP_E_OVERFLOW;
+      }
       out.fltVal = static_cast<float>(result);
       return S_OK;
     }
