@@ -70,6 +70,46 @@ std::size_t EncodeUtf8(char32_t code, char* out) {
   return tail + 1;
 }
 
+// Writes `code` as UTF-16 into `out` (room for two units); gives the units written.
+std::size_t EncodeUtf16(char32_t code, WCHAR* out) {
+  if (code < 0x10000) {
+    out[0] = static_cast<WCHAR>(code);
+    return 1;
+  }
+  out[0] = static_cast<WCHAR>(0xD800 + ((code - 0x10000) >> 10));
+  out[1] = static_cast<WCHAR>(0xDC00 + ((code - 0x10000) & 0x3FF));
+  return 2;
+}
+
+// Converts `in[0..size)` a code point at a time into at most `capacity` units at `buffer`, or
+// only counts them where `capacity` is 0. On failure 0, with the last error set.
+template <class From, class To>
+int Transcode(const From* in, std::size_t size, To* buffer, int capacity,
+              char32_t (*decode)(const From*, std::size_t, std::size_t&),
+              std::size_t (*encode)(char32_t, To*)) {
+  std::size_t written = 0;
+  for (std::size_t pos = 0; pos < size;) {
+    std::size_t used;
+    const char32_t code = decode(in + pos, size - pos, used);
+    pos += used;
+    To units[4];
+    const std::size_t count = encode(code, units);
+    if (capacity != 0) {
+      if (written + count > static_cast<std::size_t>(capacity)) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+      }
+      std::memcpy(buffer + written, units, count * sizeof(To));
+    }
+    written += count;
+    if (written > 0x7FFFFFFF) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return 0;
+    }
+  }
+  return static_cast<int>(written);
+}
+
 // A text of `count` elements, or up to and with its NUL where `count` is -1.
 template <class Char>
 std::size_t Extent(const Char* text, int count) {
@@ -90,32 +130,8 @@ int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int
     return 0;
   }
   const auto* in = reinterpret_cast<const unsigned char*>(lpMultiByteStr);
-  const std::size_t size = Extent(lpMultiByteStr, cbMultiByte);
-  std::size_t written = 0;
-  for (std::size_t pos = 0; pos < size;) {
-    std::size_t used;
-    const char32_t code = DecodeUtf8(in + pos, size - pos, used);
-    pos += used;
-    const std::size_t units = code >= 0x10000 ? 2 : 1;
-    if (cchWideChar != 0) {
-      if (written + units > static_cast<std::size_t>(cchWideChar)) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
-      }
-      if (units == 2) {
-        lpWideCharStr[written] = static_cast<WCHAR>(0xD800 + ((code - 0x10000) >> 10));
-        lpWideCharStr[written + 1] = static_cast<WCHAR>(0xDC00 + ((code - 0x10000) & 0x3FF));
-      } else {
-        lpWideCharStr[written] = static_cast<WCHAR>(code);
-      }
-    }
-    written += units;
-    if (written > 0x7FFFFFFF) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return 0;
-    }
-  }
-  return static_cast<int>(written);
+  return Transcode(in, Extent(lpMultiByteStr, cbMultiByte), lpWideCharStr, cchWideChar,
+                   DecodeUtf8, EncodeUtf16);
 }
 
 int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int cchWideChar,
@@ -129,26 +145,6 @@ int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  const std::size_t size = Extent(lpWideCharStr, cchWideChar);
-  std::size_t written = 0;
-  for (std::size_t pos = 0; pos < size;) {
-    std::size_t used;
-    const char32_t code = DecodeUtf16(lpWideCharStr + pos, size - pos, used);
-    pos += used;
-    char bytes[4];
-    const std::size_t count = EncodeUtf8(code, bytes);
-    if (cbMultiByte != 0) {
-      if (written + count > static_cast<std::size_t>(cbMultiByte)) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
-      }
-      std::memcpy(lpMultiByteStr + written, bytes, count);
-    }
-    written += count;
-    if (written > 0x7FFFFFFF) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return 0;
-    }
-  }
-  return static_cast<int>(written);
+  return Transcode(lpWideCharStr, Extent(lpWideCharStr, cchWideChar), lpMultiByteStr,
+                   cbMultiByte, DecodeUtf16, EncodeUtf8);
 }
