@@ -1,7 +1,4 @@
 // Late-bound calls through IDispatch, and object creation from a ProgID.
-//
-// The dispatch id is looked up afresh on every call: the editor's objects are the editor's,
-// and the program keeps nothing of theirs between calls.
 #include "host/automation.h"
 
 #include <climits>
