@@ -2,7 +2,6 @@
 // UTF-16 in the portable layer, whose ANSI code page is UTF-8. What is not valid in the text it
 // comes from becomes U+FFFD, as on Windows without MB_ERR_INVALID_CHARS or WC_ERR_INVALID_CHARS.
 #include <cstddef>
-#include <cstring>
 
 #include "platform/portable/ole.h"
 
@@ -55,51 +54,52 @@ char32_t DecodeUtf16(const WCHAR* in, std::size_t size, std::size_t& used) {
   return unit;
 }
 
-// Writes `code` as UTF-8 into `out` (room for four bytes); gives the bytes written.
-std::size_t EncodeUtf8(char32_t code, char* out) {
-  if (code < 0x80) {
+std::size_t Utf8Length(char32_t code) {
+  return code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+}
+std::size_t Utf16Length(char32_t code) { return code < 0x10000 ? 1 : 2; }
+
+// Writes `code` as UTF-8: Utf8Length(code) bytes at `out`.
+void EncodeUtf8(char32_t code, char* out) {
+  const std::size_t tail = Utf8Length(code) - 1;
+  if (tail == 0) {
     out[0] = static_cast<char>(code);
-    return 1;
+    return;
   }
-  const std::size_t tail = code < 0x800 ? 1 : code < 0x10000 ? 2 : 3;
   constexpr unsigned char kLead[] = {0, 0xC0, 0xE0, 0xF0};
   out[0] = static_cast<char>(kLead[tail] | (code >> (6 * tail)));
   for (std::size_t i = 1; i <= tail; ++i) {
     out[i] = static_cast<char>(0x80 | ((code >> (6 * (tail - i))) & 0x3F));
   }
-  return tail + 1;
 }
 
-// Writes `code` as UTF-16 into `out` (room for two units); gives the units written.
-std::size_t EncodeUtf16(char32_t code, WCHAR* out) {
+// Writes `code` as UTF-16: Utf16Length(code) units at `out`.
+void EncodeUtf16(char32_t code, WCHAR* out) {
   if (code < 0x10000) {
     out[0] = static_cast<WCHAR>(code);
-    return 1;
+    return;
   }
   out[0] = static_cast<WCHAR>(0xD800 + ((code - 0x10000) >> 10));
   out[1] = static_cast<WCHAR>(0xDC00 + ((code - 0x10000) & 0x3FF));
-  return 2;
 }
 
 // Converts `in[0..size)` a code point at a time into at most `capacity` units at `buffer`, or
 // only counts them where `capacity` is 0. On failure 0, with the last error set.
-template <class From, class To>
-int Transcode(const From* in, std::size_t size, To* buffer, int capacity,
-              char32_t (*decode)(const From*, std::size_t, std::size_t&),
-              std::size_t (*encode)(char32_t, To*)) {
+template <class From, class To, class Decode, class Length, class Encode>
+int Transcode(const From* in, std::size_t size, To* buffer, int capacity, Decode decode,
+              Length length, Encode encode) {
   std::size_t written = 0;
   for (std::size_t pos = 0; pos < size;) {
     std::size_t used;
     const char32_t code = decode(in + pos, size - pos, used);
     pos += used;
-    To units[4];
-    const std::size_t count = encode(code, units);
+    const std::size_t count = length(code);
     if (capacity != 0) {
       if (written + count > static_cast<std::size_t>(capacity)) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;
       }
-      std::memcpy(buffer + written, units, count * sizeof(To));
+      encode(code, buffer + written);
     }
     written += count;
     if (written > 0x7FFFFFFF) {
@@ -131,7 +131,7 @@ int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int
   }
   const auto* in = reinterpret_cast<const unsigned char*>(lpMultiByteStr);
   return Transcode(in, Extent(lpMultiByteStr, cbMultiByte), lpWideCharStr, cchWideChar,
-                   DecodeUtf8, EncodeUtf16);
+                   DecodeUtf8, Utf16Length, EncodeUtf16);
 }
 
 int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int cchWideChar,
@@ -146,5 +146,5 @@ int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int
     return 0;
   }
   return Transcode(lpWideCharStr, Extent(lpWideCharStr, cchWideChar), lpMultiByteStr,
-                   cbMultiByte, DecodeUtf16, EncodeUtf8);
+                   cbMultiByte, DecodeUtf16, Utf8Length, EncodeUtf8);
 }
