@@ -41,20 +41,29 @@ IDispatch* DispatchOf(const Variant& target) {
 }
 
 // The id of member `name`, sent in UTF-16. A name that cannot be converted is sent empty; no
-// member has that name.
+// member has that name. The editor's names fit the buffer; a longer name goes on the heap.
 DISPID LookUp(IDispatch* dispatch, std::string_view name) {
-  std::vector<OLECHAR> wide(1, 0);
+  constexpr int kNameBuffer = 128;  // UTF-16 units, the terminating NUL included
+  OLECHAR buffer[kNameBuffer];
+  std::vector<OLECHAR> heap;
+  OLECHAR* wide = buffer;
+  int units = 0;
   if (!name.empty() && name.size() < static_cast<std::size_t>(INT_MAX)) {
     const int length = static_cast<int>(name.size());
-    const int units = MultiByteToWideChar(CP_ACP, 0, name.data(), length, nullptr, 0);
-    if (units > 0) {
-      wide.assign(static_cast<std::size_t>(units) + 1, 0);
-      if (MultiByteToWideChar(CP_ACP, 0, name.data(), length, wide.data(), units) != units) {
-        wide.assign(1, 0);
+    int room = kNameBuffer - 1;  // at most one UTF-16 unit a byte: a shorter name always fits
+    if (length > room) {
+      room = MultiByteToWideChar(CP_ACP, 0, name.data(), length, nullptr, 0);
+      if (room > 0 && room < INT_MAX) {
+        heap.resize(static_cast<std::size_t>(room) + 1);
+        wide = heap.data();
+      } else {
+        room = 0;
       }
     }
+    if (room > 0) units = MultiByteToWideChar(CP_ACP, 0, name.data(), length, wide, room);
   }
-  LPOLESTR names = wide.data();
+  wide[units > 0 ? units : 0] = 0;
+  LPOLESTR names = wide;
   DISPID id = DISPID_UNKNOWN;
   const HRESULT hr = dispatch->GetIDsOfNames(IID_NULL, &names, 1, GetThreadLocale(), &id);
   if (hr == DISP_E_UNKNOWNNAME) FailUnknownName(name);
