@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "host/failure.h"
-#include "host/fake_dispatch.h"
+#include "support/fake_dispatch.h"
 #include "host/variant.h"
 
 namespace {
@@ -57,8 +57,8 @@ constexpr VARTYPE kKinds[] = {VT_EMPTY, VT_NULL,  VT_I2,   VT_I4,    VT_R4,  VT_
                               VT_UI8,   VT_INT,   VT_UINT, VT_DECIMAL};
 
 struct World {
-  host::testing::FakeDispatch object;   // handed out as VT_DISPATCH
-  host::testing::FakeDispatch unknown;  // handed out as VT_UNKNOWN
+  test_support::FakeDispatch object;   // handed out as VT_DISPATCH
+  test_support::FakeDispatch unknown;  // handed out as VT_UNKNOWN
   // Values that by-reference Variants point at; they own their texts and references.
   std::deque<VARIANT> referenced;
 

@@ -1,15 +1,11 @@
 // Late-bound calls through IDispatch, and object creation from a ProgID.
-//
-// The call path is kept lean: the name and the arguments live on the stack, the dispatch id is
-// looked up afresh each time, and nothing is allocated unless a call fails or a name is longer
-// than the stack buffer.
 #include "host/automation.h"
 
 #include <climits>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/com_ref.h"
 #include "host/failure.h"
@@ -19,8 +15,6 @@ namespace host {
 namespace {
 
 constexpr std::size_t kMaxArgs = 64;
-constexpr std::size_t kFewArgs = 4;
-constexpr int kNameBuffer = 128;    // UTF-16 units, the terminating NUL included
 constexpr int kProgIdBuffer = 128;  // at most 127 characters and the NUL
 
 [[noreturn]] void Fail(const std::string& text, HRESULT status) {
@@ -29,7 +23,7 @@ constexpr int kProgIdBuffer = 128;  // at most 127 characters and the NUL
 
 [[noreturn]] void FailWithStatus(HRESULT status) { Fail(SystemText(status), status); }
 
-[[noreturn, gnu::noinline]] void FailUnknownName(std::string_view name) {
+[[noreturn]] void FailUnknownName(std::string_view name) {
   Fail("Method '" + std::string(name) + "' not supported by automation object", 0);
 }
 
@@ -46,48 +40,35 @@ IDispatch* DispatchOf(const Variant& target) {
   return dispatch;
 }
 
-// The id of `name`, already converted to NUL-terminated UTF-16 in `wide`.
-DISPID IdOf(IDispatch* dispatch, LPOLESTR wide, std::string_view name) {
+// The id of member `name`, sent in UTF-16. A name that cannot be converted is sent empty; no
+// member has that name. The editor's names fit the buffer; a longer name goes on the heap.
+DISPID LookUp(IDispatch* dispatch, std::string_view name) {
+  constexpr int kNameBuffer = 128;  // UTF-16 units, the terminating NUL included
+  OLECHAR buffer[kNameBuffer];
+  std::vector<OLECHAR> heap;
+  OLECHAR* wide = buffer;
+  int units = 0;
+  if (!name.empty() && name.size() < static_cast<std::size_t>(INT_MAX)) {
+    const int length = static_cast<int>(name.size());
+    int room = kNameBuffer - 1;  // at most one UTF-16 unit a byte: a shorter name always fits
+    if (length > room) {
+      room = MultiByteToWideChar(CP_ACP, 0, name.data(), length, nullptr, 0);
+      if (room > 0 && room < INT_MAX) {
+        heap.resize(static_cast<std::size_t>(room) + 1);
+        wide = heap.data();
+      } else {
+        room = 0;
+      }
+    }
+    if (room > 0) units = MultiByteToWideChar(CP_ACP, 0, name.data(), length, wide, room);
+  }
+  wide[units > 0 ? units : 0] = 0;
+  LPOLESTR names = wide;
   DISPID id = DISPID_UNKNOWN;
-  const HRESULT hr = dispatch->GetIDsOfNames(IID_NULL, &wide, 1, GetThreadLocale(), &id);
+  const HRESULT hr = dispatch->GetIDsOfNames(IID_NULL, &names, 1, GetThreadLocale(), &id);
   if (hr == DISP_E_UNKNOWNNAME) FailUnknownName(name);
   if (FAILED(hr)) FailWithStatus(hr);
   return id;
-}
-
-// A name too long for the buffer on the stack, converted on the heap. A name that cannot be
-// converted is sent empty; no member has that name.
-[[gnu::noinline]] DISPID LookUpLongName(IDispatch* dispatch, std::string_view name) {
-  std::unique_ptr<OLECHAR[]> heap;
-  OLECHAR empty[1] = {0};
-  LPOLESTR wide = empty;
-  if (name.size() < static_cast<std::size_t>(INT_MAX)) {
-    const int length = static_cast<int>(name.size());
-    const int units = MultiByteToWideChar(CP_ACP, 0, name.data(), length, nullptr, 0);
-    if (units > 0 && units < INT_MAX) {
-      heap = std::make_unique<OLECHAR[]>(static_cast<std::size_t>(units) + 1);
-      if (MultiByteToWideChar(CP_ACP, 0, name.data(), length, heap.get(), units) == units) {
-        heap[static_cast<std::size_t>(units)] = 0;
-        wide = heap.get();
-      }
-    }
-  }
-  return IdOf(dispatch, wide, name);
-}
-
-// Looks the member's id up: the name is converted on the stack (the length is known, so the
-// conversion need not look for its end), or on the heap when it is long.
-DISPID LookUp(IDispatch* dispatch, std::string_view name) {
-  if (name.size() >= static_cast<std::size_t>(kNameBuffer)) return LookUpLongName(dispatch, name);
-  OLECHAR wide[kNameBuffer];
-  int units = 0;
-  if (!name.empty()) {
-    // At most one UTF-16 unit a byte: a name shorter than the buffer always fits.
-    units = MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), wide,
-                                kNameBuffer - 1);
-  }
-  wide[units > 0 ? units : 0] = 0;  // a name that cannot be converted is sent empty
-  return IdOf(dispatch, wide, name);
 }
 
 // The EXCEPINFO of one Invoke; its texts are freed however the call ends.
@@ -95,10 +76,9 @@ struct ExceptionInfo {
   EXCEPINFO info{};
   ExceptionInfo() noexcept = default;
   ~ExceptionInfo() {
-    // Most calls leave all three empty: no call into the platform then.
-    if (info.bstrSource != nullptr) SysFreeString(info.bstrSource);
-    if (info.bstrDescription != nullptr) SysFreeString(info.bstrDescription);
-    if (info.bstrHelpFile != nullptr) SysFreeString(info.bstrHelpFile);
+    SysFreeString(info.bstrSource);
+    SysFreeString(info.bstrDescription);
+    SysFreeString(info.bstrHelpFile);
   }
   ExceptionInfo(const ExceptionInfo&) = delete;
   ExceptionInfo& operator=(const ExceptionInfo&) = delete;
@@ -107,7 +87,7 @@ struct ExceptionInfo {
 // One of the EXCEPINFO's texts made 8-bit; empty where the editor left none.
 std::string TextOf(BSTR text) { return text != nullptr ? Narrow(text, SysStringLen(text)) : ""; }
 
-[[noreturn, gnu::noinline]] void FailInvoke(HRESULT hr, const EXCEPINFO& info) {
+[[noreturn]] void FailInvoke(HRESULT hr, const EXCEPINFO& info) {
   if (hr != DISP_E_EXCEPTION) FailWithStatus(hr);
   std::string text = TextOf(info.bstrDescription);
   TrimMessage(text);
@@ -168,45 +148,26 @@ void Arg::Fill(VARIANTARG& slot) const noexcept {
   }
 }
 
-namespace {
-
-// Fills the DISPPARAMS from `args`, in `slots`, and makes the call.
-void InvokeWith(IDispatch* dispatch, DISPID id, std::initializer_list<Arg> args, Variant* result,
-                VARIANTARG* slots) {
-  const std::size_t count = args.size();
-  std::size_t slot = count;
-  for (const Arg& arg : args) arg.Fill(slots[--slot]);  // the last argument goes first
-  DISPPARAMS params;
-  params.rgvarg = count != 0 ? slots : nullptr;
-  params.rgdispidNamedArgs = nullptr;
-  params.cArgs = static_cast<UINT>(count);
-  params.cNamedArgs = 0;
-
-  const WORD flags = count == 0 && result != nullptr ? DISPATCH_METHOD | DISPATCH_PROPERTYGET
-                                                     : DISPATCH_METHOD;
-  Invoke(dispatch, id, flags, params, result != nullptr ? result->RawForWrite() : nullptr);
-}
-
-// A call with more arguments than the editor's members take, slots for all 64 on the stack.
-[[gnu::noinline]] void InvokeWithManyArgs(IDispatch* dispatch, DISPID id,
-                                          std::initializer_list<Arg> args, Variant* result) {
-  VARIANTARG slots[kMaxArgs];
-  InvokeWith(dispatch, id, args, result, slots);
-}
-
-}  // namespace
-
 void CallMember(const Variant& target, std::string_view name, std::initializer_list<Arg> args,
                 Variant* result) {
   IDispatch* dispatch = DispatchOf(target);
   if (args.size() > kMaxArgs) FailWithStatus(DISP_E_BADPARAMCOUNT);
   const DISPID id = LookUp(dispatch, name);
   if (result != nullptr) result->Clear();
-  // The editor's members take at most three arguments: their slots are all the stack holds on
-  // the way to the editor, which keeps the frames under the editor's own close together.
-  if (args.size() > kFewArgs) return InvokeWithManyArgs(dispatch, id, args, result);
-  VARIANTARG slots[kFewArgs];
-  InvokeWith(dispatch, id, args, result, slots);
+
+  VARIANTARG slots[kMaxArgs];
+  std::size_t slot = args.size();
+  for (const Arg& arg : args) arg.Fill(slots[--slot]);  // the last argument goes first
+  DISPPARAMS params;
+  params.rgvarg = args.size() != 0 ? slots : nullptr;
+  params.rgdispidNamedArgs = nullptr;
+  params.cArgs = static_cast<UINT>(args.size());
+  params.cNamedArgs = 0;
+
+  const WORD flags = args.size() == 0 && result != nullptr
+                         ? DISPATCH_METHOD | DISPATCH_PROPERTYGET
+                         : DISPATCH_METHOD;
+  Invoke(dispatch, id, flags, params, result != nullptr ? result->RawForWrite() : nullptr);
 }
 
 void PutMember(const Variant& target, std::string_view name, const Arg& value) {

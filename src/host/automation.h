@@ -38,9 +38,6 @@ class Arg {
 // At most 64 arguments.
 void CallMember(const Variant& target, std::string_view name, std::initializer_list<Arg> args,
                 Variant* result);
-inline void CallMember(const Variant& target, std::string_view name, Variant* result = nullptr) {
-  CallMember(target, name, {}, result);
-}
 
 // Writes property `name` of the object that `target` holds.
 void PutMember(const Variant& target, std::string_view name, const Arg& value);

@@ -8,15 +8,17 @@
 #include <vector>
 
 #include "host/failure.h"
-#include "host/fake_dispatch.h"
+#include "support/fake_dispatch.h"
+#include "support/host_values.h"
 #include "host/status_text.h"
 
 namespace host {
 namespace {
 
-using testing::FakeDispatch;
-using testing::NewText;
-using testing::Text;
+using test_support::FakeDispatch;
+using test_support::Hold;
+using test_support::NewText;
+using test_support::Text;
 
 constexpr DISPID kMember = 17;
 
@@ -41,13 +43,13 @@ class LateBoundCall : public ::testing::Test {
  protected:
   LateBoundCall() { editor.members = {{"Member", kMember}}; }
 
-  const testing::InvokeRecord& OnlyInvoke() {
+  const test_support::InvokeRecord& OnlyInvoke() {
     EXPECT_EQ(editor.invokes.size(), 1u);
     return editor.invokes.back();
   }
 
   FakeDispatch editor;
-  Variant target = editor.Hold();
+  Variant target = Hold(editor);
 };
 
 TEST_F(LateBoundCall, TargetMustHoldAnObject) {
@@ -70,7 +72,7 @@ TEST_F(LateBoundCall, TargetMustHoldAnObject) {
   targets.push_back(Variant::Adopt(nullObject));  // an object reference without an object
   Variant result = Variant::FromInteger(5);
   for (const Variant& notAnObject : targets) {
-    AutomationFailure failure = FailureOf([&] { CallMember(notAnObject, "Member", &result); });
+    AutomationFailure failure = FailureOf([&] { CallMember(notAnObject, "Member", {}, &result); });
     EXPECT_STREQ(failure.what(), kNotAnObject);
     EXPECT_EQ(failure.status(), 0);
     failure = FailureOf([&] { PutMember(notAnObject, "Member", Arg::Int(1)); });
@@ -89,17 +91,17 @@ TEST_F(LateBoundCall, LooksUpEveryCallAndInvokesWithTheId) {
   raw.ppdispVal = &pointer;
   const Variant byRef = Variant::Adopt(raw);
 
-  CallMember(target, "Member");
-  CallMember(byRef, "Member");
+  CallMember(target, "Member", {}, nullptr);
+  CallMember(byRef, "Member", {}, nullptr);
   ASSERT_EQ(editor.lookups.size(), 2u);
-  for (const testing::LookupRecord& lookup : editor.lookups) {
+  for (const test_support::LookupRecord& lookup : editor.lookups) {
     EXPECT_EQ(lookup.name, "Member");
     EXPECT_EQ(lookup.count, 1u);
     EXPECT_EQ(lookup.lcid, GetThreadLocale());
     EXPECT_TRUE(lookup.nullIid);
   }
   ASSERT_EQ(editor.invokes.size(), 2u);
-  for (const testing::InvokeRecord& call : editor.invokes) {
+  for (const test_support::InvokeRecord& call : editor.invokes) {
     EXPECT_EQ(call.id, kMember);
     EXPECT_TRUE(call.nullIid);
     EXPECT_EQ(call.lcid, 0u);
@@ -117,12 +119,12 @@ TEST_F(LateBoundCall, NamesOfEveryLengthAreSentWhole) {
     SCOPED_TRACE(length);
     const std::string longer(length + 5, 'x');
     editor.members[longer] = 4;
-    CallMember(target, longer);  // leaves its letters behind in the buffer
+    CallMember(target, longer, {}, nullptr);  // leaves its letters behind in the buffer
     const std::string name(length, 'n');
     editor.members[name] = 3;
     editor.lookups.clear();
     editor.invokes.clear();
-    CallMember(target, name);
+    CallMember(target, name, {}, nullptr);
     ASSERT_EQ(editor.lookups.size(), 1u);
     EXPECT_EQ(editor.lookups[0].name, name);
     EXPECT_EQ(OnlyInvoke().id, 3);
@@ -148,9 +150,9 @@ TEST_F(LateBoundCall, FlagsFollowArgumentsAndResult) {
     if (c.withArgs) {
       CallMember(target, "Member", {Arg::Int(1)}, c.result);
     } else {
-      CallMember(target, "Member", c.result);
+      CallMember(target, "Member", {}, c.result);
     }
-    const testing::InvokeRecord& call = OnlyInvoke();
+    const test_support::InvokeRecord& call = OnlyInvoke();
     EXPECT_EQ(call.flags, c.flags) << c.what;
     EXPECT_EQ(call.wantsResult, c.result != nullptr) << c.what;
     EXPECT_EQ(call.args.size(), c.withArgs ? 1u : 0u) << c.what;
@@ -161,7 +163,7 @@ TEST_F(LateBoundCall, ArgumentsArriveReversedWithTheirKinds) {
   std::int32_t sector = 4;
   std::int32_t surface = 5;
   FakeDispatch other;
-  const Variant object = other.Hold();
+  const Variant object = Hold(other);
   const Variant text = Text("abc");
   ULONG refsDuringCall = 0;
   editor.onInvoke = [&](DISPPARAMS& params, VARIANT*, EXCEPINFO&) {
@@ -174,7 +176,7 @@ TEST_F(LateBoundCall, ArgumentsArriveReversedWithTheirKinds) {
               Arg::Value(object)},
              nullptr);
 
-  const testing::InvokeRecord& call = OnlyInvoke();
+  const test_support::InvokeRecord& call = OnlyInvoke();
   ASSERT_EQ(call.args.size(), 5u);
   EXPECT_EQ(call.args[4].vt, VT_BSTR);  // handed over as it is, not as VT_VARIANT
   EXPECT_EQ(call.args[4].bstrVal, text.Raw().bstrVal);
@@ -223,7 +225,7 @@ TEST_F(LateBoundCall, UpToSixtyFourArgumentsArriveInOrder) {
 
 TEST_F(LateBoundCall, ResultIsClearedBeforeInvokeAndTakesTheAnswer) {
   FakeDispatch previous;
-  Variant result = previous.Hold();
+  Variant result = Hold(previous);
   VARTYPE typeAtInvoke = VT_NULL;
   ULONG previousRefsAtInvoke = 0;
   FakeDispatch next;
@@ -234,7 +236,7 @@ TEST_F(LateBoundCall, ResultIsClearedBeforeInvokeAndTakesTheAnswer) {
     out->pdispVal = &next;
     next.AddRef();
   };
-  CallMember(target, "Member", &result);
+  CallMember(target, "Member", {}, &result);
   EXPECT_EQ(typeAtInvoke, VT_EMPTY);
   EXPECT_EQ(previousRefsAtInvoke, 1u);  // let go before the editor hands out the next
   EXPECT_EQ(result.Type(), VT_DISPATCH);
@@ -257,14 +259,14 @@ TEST_F(LateBoundCall, UnknownNameKeepsTheResult) {
 TEST_F(LateBoundCall, FailedLookupCarriesItsStatus) {
   editor.lookupStatus = E_OUTOFMEMORY;
   Variant result = Variant::FromInteger(5);
-  const AutomationFailure failure = FailureOf([&] { CallMember(target, "Member", &result); });
+  const AutomationFailure failure = FailureOf([&] { CallMember(target, "Member", {}, &result); });
   EXPECT_EQ(failure.status(), E_OUTOFMEMORY);
   EXPECT_EQ(failure.what(), SystemText(E_OUTOFMEMORY));
   EXPECT_EQ(ToInteger(result), 5);
   EXPECT_TRUE(editor.invokes.empty());
 
   editor.lookupStatus = S_FALSE;  // a success code is a found name
-  CallMember(target, "Member", &result);
+  CallMember(target, "Member", {}, &result);
   EXPECT_EQ(editor.invokes.size(), 1u);
 }
 
@@ -273,16 +275,16 @@ TEST_F(LateBoundCall, EveryStatusButOkFailsAndEmptiesTheResult) {
   for (HRESULT status : statuses) {
     editor.invokeStatus = status;
     Variant result = Variant::FromInteger(5);
-    const AutomationFailure failure = FailureOf([&] { CallMember(target, "Member", &result); });
+    const AutomationFailure failure = FailureOf([&] { CallMember(target, "Member", {}, &result); });
     EXPECT_EQ(failure.status(), status);
     EXPECT_EQ(failure.what(), SystemText(status));
-    EXPECT_TRUE(result.IsEmpty());
+    EXPECT_TRUE(result.Type() == VT_EMPTY);
   }
 }
 
 TEST_F(LateBoundCall, StatusWithoutSystemText) {
   editor.invokeStatus = static_cast<HRESULT>(0x8BADF00Du);
-  const AutomationFailure failure = FailureOf([&] { CallMember(target, "Member"); });
+  const AutomationFailure failure = FailureOf([&] { CallMember(target, "Member", {}, nullptr); });
   EXPECT_STREQ(failure.what(), "OLE error 8badf00d");
 }
 
@@ -311,7 +313,7 @@ TEST_F(LateBoundCall, ExceptionTextIsTheEditorsTrimmed) {
       info.wCode = 1001;  // ignored
       info.scode = E_INVALIDARG;
     };
-    const AutomationFailure failure = FailureOf([&] { CallMember(target, "Member"); });
+    const AutomationFailure failure = FailureOf([&] { CallMember(target, "Member", {}, nullptr); });
     EXPECT_EQ(failure.what(), c.expected) << (c.description ? c.description : "(none)");
     EXPECT_EQ(failure.status(), E_INVALIDARG);
     // The rest of the exception goes with the failure.
@@ -321,12 +323,12 @@ TEST_F(LateBoundCall, ExceptionTextIsTheEditorsTrimmed) {
   }
   // Without a source or help file, and for any other failed call, they are empty.
   editor.onInvoke = [](DISPPARAMS&, VARIANT*, EXCEPINFO& info) { info.scode = E_FAIL; };
-  AutomationFailure failure = FailureOf([&] { CallMember(target, "Member"); });
+  AutomationFailure failure = FailureOf([&] { CallMember(target, "Member", {}, nullptr); });
   EXPECT_EQ(failure.origin().source, "");
   EXPECT_EQ(failure.origin().help_file, "");
   EXPECT_EQ(failure.origin().help_context, 0u);
   editor.invokeStatus = DISP_E_MEMBERNOTFOUND;
-  failure = FailureOf([&] { CallMember(target, "Member"); });
+  failure = FailureOf([&] { CallMember(target, "Member", {}, nullptr); });
   EXPECT_EQ(failure.status(), DISP_E_MEMBERNOTFOUND);
   EXPECT_EQ(failure.origin().source, "");
 }
@@ -334,7 +336,7 @@ TEST_F(LateBoundCall, ExceptionTextIsTheEditorsTrimmed) {
 TEST_F(LateBoundCall, PutMemberWritesOneNamedValue) {
   std::int32_t saved = 3;
   FakeDispatch other;
-  const Variant object = other.Hold();
+  const Variant object = Hold(other);
   IDispatch* pointer = &other;
   VARIANT raw;
   std::memset(&raw, 0, sizeof raw);
@@ -359,7 +361,7 @@ TEST_F(LateBoundCall, PutMemberWritesOneNamedValue) {
   for (const Case& c : cases) {
     editor.invokes.clear();
     PutMember(target, "Member", c.value);
-    const testing::InvokeRecord& call = OnlyInvoke();
+    const test_support::InvokeRecord& call = OnlyInvoke();
     EXPECT_EQ(call.id, kMember) << c.what;
     EXPECT_EQ(call.flags, c.expected) << c.what;
     EXPECT_FALSE(call.wantsResult) << c.what;

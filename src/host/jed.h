@@ -1,6 +1,9 @@
-// The editor's members as the program uses them, declared once with their call kinds:
-// a Query is a call that takes a result, a Command a call without one, a Property a write.
-// Names are sent exactly as written here; their letter case is part of the interface.
+// The editor's members as the program calls them, each with its call kind: a Query is a call
+// that takes a result, a Command a call without one, a Property a write. A member that the
+// program calls in more than one way or place has a constant for each.
+// Names are sent exactly as written here. The editor, and the stand-in editor too, look names up
+// whatever their letter case, so the case changes no answer; but it stands in the stand-in's
+// log, which the transcripts compare byte for byte.
 #pragma once
 
 #include <initializer_list>

@@ -29,8 +29,6 @@ std::string SystemText(HRESULT status) {
   return text;
 }
 
-#ifdef _WIN32
-
 std::string Narrow(const OLECHAR* text, std::size_t length) {
   if (length == 0) return {};
   const int units = static_cast<int>(length);
@@ -40,39 +38,5 @@ std::string Narrow(const OLECHAR* text, std::size_t length) {
   WideCharToMultiByte(CP_ACP, 0, text, units, out.data(), size, nullptr, nullptr);
   return out;
 }
-
-#else
-
-std::string Narrow(const OLECHAR* text, std::size_t length) {
-  std::string out;
-  out.reserve(length);
-  for (std::size_t i = 0; i < length; ++i) {
-    char32_t code = text[i];
-    if (code >= 0xD800 && code <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
-      code = 0x10000 + ((code - 0xD800) << 10) + (text[++i] - 0xDC00);
-    } else if (code >= 0xD800 && code <= 0xDFFF) {
-      code = 0xFFFD;  // a surrogate without its partner
-    }
-    if (code < 0x80) {
-      out += static_cast<char>(code);
-    } else if (code < 0x800) {
-      out += static_cast<char>(0xC0 | (code >> 6));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      out += static_cast<char>(0xE0 | (code >> 12));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (code >> 18));
-      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-  }
-  return out;
-}
-
-#endif
 
 }  // namespace host

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "host/failure.h"
+#include "platform/by_reference.h"
+#include "platform/rounding.h"
 
 namespace host {
 namespace {
@@ -16,43 +18,9 @@ constexpr const char kOverflow[] = "Floating point overflow";
 
 void SetEmpty(VARIANT& raw) noexcept { std::memset(&raw, 0, sizeof raw); }
 
-// The value that `in` stands for, as a bit copy that owns nothing: `in` itself, or for a value
-// held by reference the value it points at. False when the reference cannot be followed.
-bool Deref(const VARIANT& in, VARIANT& out) noexcept {
-  if ((in.vt & VT_BYREF) == 0) {
-    out = in;
-    return true;
-  }
-  if (in.byref == nullptr) return false;
-  const auto base = static_cast<VARTYPE>(in.vt & VT_TYPEMASK);
-  if (base == VT_VARIANT) {
-    const VARIANT& inner = *in.pvarVal;
-    if (inner.vt == (VT_VARIANT | VT_BYREF)) return false;  // one level of indirection only
-    return Deref(inner, out);
-  }
-  if (base == VT_DECIMAL) {  // a DECIMAL fills the whole VARIANT, its type code included
-    out.decVal = *in.pdecVal;
-    out.vt = VT_DECIMAL;
-    return true;
-  }
-  std::size_t size;
-  switch (base) {
-    case VT_I1: case VT_UI1: size = 1; break;
-    case VT_I2: case VT_UI2: case VT_BOOL: size = 2; break;
-    case VT_I4: case VT_UI4: case VT_INT: case VT_UINT: case VT_R4: case VT_ERROR: size = 4; break;
-    case VT_I8: case VT_UI8: case VT_R8: case VT_CY: case VT_DATE: size = 8; break;
-    case VT_BSTR: case VT_DISPATCH: case VT_UNKNOWN: size = sizeof(void*); break;
-    default: return false;
-  }
-  SetEmpty(out);
-  out.vt = base;
-  std::memcpy(&out.llVal, in.byref, size);  // every member of the value union starts here
-  return true;
-}
-
 VARIANT ViewOf(const Variant& value, const char* failure) {
   VARIANT view;
-  if (!Deref(value.Raw(), view)) Fail(failure);
+  if (FAILED(platform::FollowReference(value.Raw(), view))) Fail(failure);
   return view;
 }
 
@@ -74,27 +42,15 @@ Class ClassOf(VARTYPE vt) noexcept {
 
 bool IsIntegral(Class c) noexcept { return c == Class::Integer || c == Class::Boolean; }
 
-// Rounds to the nearest integer, halves to the even neighbour, without depending on the
-// floating-point unit's rounding mode.
-long double RoundHalfEven(long double x) noexcept {
-  long double floor = std::floor(x);
-  const long double rest = x - floor;
-  if (rest > 0.5L || (rest == 0.5L && std::fmod(floor, 2.0L) != 0)) floor += 1;
-  return floor;
-}
-
 std::int32_t RealToInteger(long double x) {
   if (!(x >= -2147483648.5L && x <= 2147483647.5L)) Fail(kInvalidFloatingPoint);  // NaN too
-  const long double rounded = RoundHalfEven(x);
+  const long double rounded = platform::RoundHalfEven(x);
   if (rounded > 2147483647.0L) Fail(kInvalidFloatingPoint);
   return static_cast<std::int32_t>(rounded);
 }
 
 std::int32_t CurrencyToInteger(LONGLONG amount) {
-  LONGLONG whole = amount / 10000;
-  const LONGLONG rest = amount % 10000;  // takes the sign of the amount
-  if (rest > 5000 || (rest == 5000 && whole % 2 != 0)) ++whole;
-  if (rest < -5000 || (rest == -5000 && whole % 2 != 0)) --whole;
+  const LONGLONG whole = platform::RoundCurrency(amount);
   if (whole < -2147483648LL || whole > 2147483647LL) Fail(kInvalidFloatingPoint);
   return static_cast<std::int32_t>(whole);
 }
@@ -135,7 +91,7 @@ double RealOf(const VARIANT& view) {
 
 LONGLONG RealToCurrency(long double x) {
   constexpr long double kLimit = 9223372036854775808.0L;  // 2^63
-  const long double rounded = RoundHalfEven(x * 10000.0L);
+  const long double rounded = platform::RoundHalfEven(x * 10000.0L);
   if (!(rounded >= -kLimit && rounded < kLimit)) Fail(kInvalidFloatingPoint);  // NaN too
   return static_cast<LONGLONG>(rounded);
 }
@@ -202,12 +158,6 @@ bool Either(const Operands& ops, Class c) noexcept {
   return ops.leftClass == c || ops.rightClass == c;
 }
 
-// The program's usual operands, two plain 32-bit integers, are answered before any
-// classifying: the result is the one the integer rows of the tables give.
-bool BothI4(const Variant& left, const Variant& right) noexcept {
-  return left.Type() == VT_I4 && right.Type() == VT_I4;
-}
-
 // 32-bit integer arithmetic; leaving the 32-bit range, the same sum in real arithmetic, which
 // is exact (it needs 33 bits).
 Variant IntegerSum(LONGLONG x, LONGLONG y, bool subtract) {
@@ -219,7 +169,6 @@ Variant IntegerSum(LONGLONG x, LONGLONG y, bool subtract) {
 // Add and Subtract. The stronger class of the two decides: date, then currency, then real or
 // text, then integer or boolean.
 Variant Combine(const Variant& left, const Variant& right, bool subtract) {
-  if (BothI4(left, right)) return IntegerSum(left.Raw().lVal, right.Raw().lVal, subtract);
   const Operands ops = Classify(left, right);
   if (ops.null) return Null();
   const bool date = Either(ops, Class::Date);
@@ -317,33 +266,21 @@ void Variant::SetReal(double value) {
   raw_.dblVal = value;
 }
 
-// A value held directly is read where it is; one held by reference through a view of it.
 std::int32_t ToInteger(const Variant& value) {
-  const VARIANT& raw = value.Raw();
-  return (raw.vt & VT_BYREF) == 0 ? IntegerOf(raw) : IntegerOf(ViewOf(value, kInvalidConversion));
+  return IntegerOf(ViewOf(value, kInvalidConversion));
 }
 
-double ToReal(const Variant& value) {
-  const VARIANT& raw = value.Raw();
-  return (raw.vt & VT_BYREF) == 0 ? RealOf(raw) : RealOf(ViewOf(value, kInvalidConversion));
-}
+double ToReal(const Variant& value) { return RealOf(ViewOf(value, kInvalidConversion)); }
 
 Variant Add(const Variant& left, const Variant& right) { return Combine(left, right, false); }
 
 Variant Subtract(const Variant& left, const Variant& right) { return Combine(left, right, true); }
 
 Variant Remainder(const Variant& left, const Variant& right) {
-  std::int32_t x;
-  std::int32_t y;
-  if (BothI4(left, right)) {
-    x = left.Raw().lVal;
-    y = right.Raw().lVal;
-  } else {
-    const Operands ops = Classify(left, right);
-    if (ops.null) return Null();
-    x = IntegerOf(ops.left);
-    y = IntegerOf(ops.right);
-  }
+  const Operands ops = Classify(left, right);
+  if (ops.null) return Null();
+  const std::int32_t x = IntegerOf(ops.left);
+  const std::int32_t y = IntegerOf(ops.right);
   if (y == 0) Fail(kDivisionByZero);
   return Variant::FromInteger(y == -1 ? 0 : x % y);  // INT32_MIN % -1 would trap
 }
@@ -351,7 +288,6 @@ Variant Remainder(const Variant& left, const Variant& right) {
 // Both to the stronger class: currency, then real (real, text, date), then integer (integer,
 // boolean). Null equals null and is less than any other valid value.
 Ordering Compare(const Variant& left, const Variant& right) {
-  if (BothI4(left, right)) return Order(left.Raw().lVal, right.Raw().lVal);
   const Operands ops = Classify(left, right);
   if (ops.null) {
     if (ops.leftClass == ops.rightClass) return Ordering::Equal;

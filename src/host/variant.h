@@ -44,7 +44,6 @@ class Variant {
   void SetReal(double value);           // From real into this Variant
 
   VARTYPE Type() const noexcept { return raw_.vt; }
-  bool IsEmpty() const noexcept { return raw_.vt == VT_EMPTY; }
   const VARIANT& Raw() const noexcept { return raw_; }
   // The VARIANT itself, for the editor to write a result into. The caller clears it first.
   VARIANT* RawForWrite() noexcept { return &raw_; }

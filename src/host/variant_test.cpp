@@ -9,13 +9,15 @@
 #include <string>
 
 #include "host/failure.h"
-#include "host/fake_dispatch.h"
+#include "support/fake_dispatch.h"
+#include "support/host_values.h"
 
 namespace host {
 namespace {
 
-using testing::FakeDispatch;
-using testing::Text;
+using test_support::FakeDispatch;
+using test_support::Hold;
+using test_support::Text;
 
 Variant Raw(VARTYPE vt, const std::function<void(VARIANT&)>& set) {
   VARIANT raw;
@@ -304,7 +306,7 @@ TEST(VariantCompare, Failures) {
 TEST(VariantOwnership, ObjectReferencesAreCounted) {
   FakeDispatch object;
   {
-    Variant held = object.Hold();
+    Variant held = Hold(object);
     ASSERT_EQ(object.refs, 2u);
 
     Variant copy = held;  // copy adds one
@@ -319,11 +321,11 @@ TEST(VariantOwnership, ObjectReferencesAreCounted) {
     EXPECT_EQ(object.refs, 3u);
     copy.Clear();  // clear drops one
     EXPECT_EQ(object.refs, 2u);
-    EXPECT_TRUE(copy.IsEmpty());
+    EXPECT_TRUE(copy.Type() == VT_EMPTY);
 
     Variant moved = std::move(held);  // a move hands the reference over
     EXPECT_EQ(object.refs, 2u);
-    EXPECT_TRUE(held.IsEmpty());
+    EXPECT_TRUE(held.Type() == VT_EMPTY);
 
     copy = moved;
     copy = Variant::FromReal(1.0);  // overwrite by move drops one too
@@ -347,7 +349,7 @@ TEST(VariantOwnership, FailedOperationsLeakNothing) {
   FakeDispatch object;
   object.invokeStatus = E_NOTIMPL;  // the object has no value of its own to convert
   {
-    const Variant held = object.Hold();
+    const Variant held = Hold(object);
     EXPECT_EQ(FailureOf([&] { Add(held, I4(1)); }), kInvalidOperation);
     EXPECT_EQ(FailureOf([&] { Subtract(I4(1), held); }), kInvalidOperation);
     EXPECT_EQ(FailureOf([&] { Remainder(held, I4(2)); }), kInvalidOperation);

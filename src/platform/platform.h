@@ -15,6 +15,8 @@
 #else
 #include "platform/portable/ole.h"
 #endif
+// The rounding rules of the platform's conversions, which the code above it applies too.
+#include "platform/rounding.h"
 
 namespace platform {
 

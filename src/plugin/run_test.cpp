@@ -10,13 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "host/fake_dispatch.h"
+#include "support/fake_dispatch.h"
+#include "support/host_values.h"
 #include "plugin/surface.h"
 
 namespace gradix {
 namespace {
 
-using host::testing::FakeDispatch;
+using test_support::FakeDispatch;
 
 enum SurfaceMember : DISPID { kNormalX = 1, kNormalY, kNormalZ, kSurfFlags, kSurfflags, kRelease };
 
@@ -35,7 +36,7 @@ class FakeEditor {
                         {"normalZ", kNormalZ},     {"SurfFlags", kSurfFlags},
                         {"surfflags", kSurfflags}, {"release", kRelease}};
     surface_.onInvoke = [this](DISPPARAMS& params, VARIANT* result, EXCEPINFO&) {
-      const host::testing::InvokeRecord& call = surface_.invokes.back();
+      const test_support::InvokeRecord& call = surface_.invokes.back();
       calls.push_back(call.id);
       if (call.flags == DISPATCH_PROPERTYPUT) {
         ASSERT_EQ(params.cArgs, 1u);
@@ -55,7 +56,7 @@ class FakeEditor {
     };
   }
 
-  host::Variant Level() { return level_.Hold(); }
+  host::Variant Level() { return test_support::Hold(level_); }
   ULONG SurfaceRefs() const { return surface_.refs; }
 
   std::int32_t flags;
@@ -140,7 +141,7 @@ TEST(ProcessSurface, CountersWrapPastTheLargestInteger) {
 // The editor may hand an object back held by reference; at shut-down the sector fetched last is
 // released only when it holds an object, in either form.
 TEST(HoldsObject, AnObjectDirectlyOrByReference) {
-  host::testing::FakeDispatch object;
+  test_support::FakeDispatch object;
   IDispatch* pointer = &object;
   LONG integer = 7;
   const auto byReference = [](VARTYPE vt, void* target) {
@@ -160,8 +161,8 @@ TEST(HoldsObject, AnObjectDirectlyOrByReference) {
   const Case cases[] = {
       {"empty", host::Variant(), false},
       {"integer", host::Variant::FromInteger(9), false},
-      {"text", host::testing::Text("sector0"), false},
-      {"object", object.Hold(), true},
+      {"text", test_support::Text("sector0"), false},
+      {"object", test_support::Hold(object), true},
       {"object by reference", byReference(VT_DISPATCH, &pointer), true},
       {"integer by reference", byReference(VT_I4, &integer), false},
   };

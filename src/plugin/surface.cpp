@@ -12,7 +12,7 @@ namespace {
 
 // The smallest magnitude that rounds to a float infinity: halfway between the largest float
 // and 2^128, where rounding to even goes up.
-constexpr double kFloatOverflow = 0x1.ffffffp127;
+using platform::kFloatOverflow;
 
 [[noreturn]] void Overflow() { throw host::FloatingPointFailure("Floating point overflow"); }
 

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/platform.h"
-#include "platform/portable/fake_dispatch.h"
+#include "support/fake_dispatch.h"
 
 namespace {
 
-using portable_test::FakeDispatch;
+using test_support::FakeDispatch;
 
 const CLSID kClass = {0x12345678, 0x1234, 0x5678, {1, 2, 3, 4, 5, 6, 7, 8}};
 const CLSID kOtherClass = {0x87654321, 0x4321, 0x8765, {8, 7, 6, 5, 4, 3, 2, 1}};
@@ -58,7 +58,7 @@ TEST_F(ClassRegistry, ProgIdLeadsToTheClassAndTheFactoryCreatesIt) {
                              IID_IUnknown, reinterpret_cast<void**>(&object)),
             S_OK);
   EXPECT_EQ(object, static_cast<IUnknown*>(&factory.object));
-  EXPECT_EQ(factory.object.references, 2u);
+  EXPECT_EQ(factory.object.refs, 2u);
   object->Release();
   EXPECT_EQ(factory.references, 2u);  // a creation keeps no reference of its own
 

@@ -91,9 +91,9 @@ bool IsUserLocale(LCID lcid) {
          lcid == UserLocaleId();
 }
 
-// A locale's text in UTF-16: UTF-8 as the locales of the portable layer are, or one byte a
-// character where it is not.
-std::u16string Widen(const char* text) {
+// A text that the POSIX locale gives, in UTF-16: UTF-8 as the locales of the portable layer
+// are, or one byte a character where it is not.
+std::u16string LocaleTextToUtf16(const char* text) {
   std::u16string out;
   if (text == nullptr) return out;
   const int units = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
@@ -114,9 +114,9 @@ bool ReadLocale(const std::string& name, NumberFormat& format) {
   locale_t locale = newlocale(LC_NUMERIC_MASK | LC_MONETARY_MASK, name.c_str(),
                               static_cast<locale_t>(nullptr));
   if (locale == static_cast<locale_t>(nullptr)) return false;
-  format.decimal = Widen(nl_langinfo_l(RADIXCHAR, locale));
-  format.thousands = Widen(nl_langinfo_l(THOUSEP, locale));
-  format.currency = Widen(nl_langinfo_l(CURRENCY_SYMBOL, locale));
+  format.decimal = LocaleTextToUtf16(nl_langinfo_l(RADIXCHAR, locale));
+  format.thousands = LocaleTextToUtf16(nl_langinfo_l(THOUSEP, locale));
+  format.currency = LocaleTextToUtf16(nl_langinfo_l(CURRENCY_SYMBOL, locale));
   freelocale(locale);
   return !format.decimal.empty();
 }
@@ -148,10 +148,10 @@ bool LocaleNumbers(LCID lcid, NumberFormat& format) {
 
 }  // namespace portable
 
-// A thread's locale is the user's when the thread starts, as on Windows (there is no
-// SetThreadLocale here); it is asked for on every late-bound call, so it is read once.
+// As on Windows, a thread's locale is the user's as it was when the thread first asked, and a
+// later change of the user's locale leaves it as it is; there is no SetThreadLocale here.
 LCID GetThreadLocale() {
-  static const LCID id = portable::UserLocaleId();
+  thread_local const LCID id = portable::UserLocaleId();
   return id;
 }
 
@@ -174,23 +174,14 @@ int GetLocaleInfoA(LCID Locale, LCTYPE LCType, LPSTR lpLCData, int cchData) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  // The ANSI code page of the portable layer is UTF-8.
+  // In the ANSI code page, which is UTF-8 in the portable layer.
   std::string text;
-  for (std::size_t i = 0; i < wanted->size(); ++i) {
-    char32_t code = (*wanted)[i];
-    if (code >= 0xD800 && code < 0xDC00 && i + 1 < wanted->size()) {
-      code = 0x10000 + ((code - 0xD800) << 10) + ((*wanted)[++i] - 0xDC00);
-    }
-    if (code < 0x80) {
-      text += static_cast<char>(code);
-      continue;
-    }
-    constexpr unsigned char kLead[] = {0, 0xC0, 0xE0, 0xF0};
-    const int tail = code < 0x800 ? 1 : code < 0x10000 ? 2 : 3;
-    text += static_cast<char>(kLead[tail] | (code >> (6 * tail)));
-    for (int shift = 6 * (tail - 1); shift >= 0; shift -= 6) {
-      text += static_cast<char>(0x80 | ((code >> shift) & 0x3F));
-    }
+  if (!wanted->empty()) {
+    const int units = static_cast<int>(wanted->size());
+    const int size =
+        WideCharToMultiByte(CP_ACP, 0, wanted->data(), units, nullptr, 0, nullptr, nullptr);
+    text.resize(static_cast<std::size_t>(size));
+    WideCharToMultiByte(CP_ACP, 0, wanted->data(), units, text.data(), size, nullptr, nullptr);
   }
   const int needed = static_cast<int>(text.size()) + 1;
   if (cchData == 0) return needed;

@@ -4,11 +4,11 @@
 
 #include "platform/platform.h"
 #include "platform/portable/locale.h"
-#include "platform/portable/scoped_locale.h"
+#include "support/scoped_locale.h"
 
 namespace {
 
-using portable_test::ScopedLocale;
+using test_support::ScopedLocale;
 
 std::string Info(LCID lcid, LCTYPE type) {
   char buffer[16] = {};

@@ -1,61 +1,21 @@
-// MultiByteToWideChar: UTF-8 to UTF-16. The ANSI code page of the portable layer is UTF-8.
-// A byte that starts no valid sequence becomes U+FFFD, as on Windows without
-// MB_ERR_INVALID_CHARS.
-#include <cstdint>
-#include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+// MultiByteToWideChar and WideCharToMultiByte: the one pair of conversions between UTF-8 and
+// UTF-16 in the portable layer, whose ANSI code page is UTF-8. What is not valid in the text it
+// comes from becomes U+FFFD, as on Windows without MB_ERR_INVALID_CHARS or WC_ERR_INVALID_CHARS.
+#include <cstddef>
 
 #include "platform/portable/ole.h"
 
 namespace {
 
-// Copies `length` bytes into as many UTF-16 units; false when one of them is not ASCII (what
-// was written is then of no use). Member names go through here on every call, so eight bytes are
-// widened at a time where the processor can; never a byte beyond `length` is read.
-bool WidenAscii(const unsigned char* in, std::size_t length, WCHAR* out) {
-#if defined(__SSE2__)
-  if (length >= 8) {
-    const __m128i zero = _mm_setzero_si128();
-    const auto eight = [&](std::size_t at) {
-      const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + at));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm_unpacklo_epi8(bytes, zero));
-      return _mm_movemask_epi8(bytes);
-    };
-    int high = 0;
-    std::size_t at = 0;
-    for (; at + 8 <= length; at += 8) high |= eight(at);
-    if (at < length) high |= eight(length - 8);  // the last few, over what is already done
-    return high == 0;
-  }
-  if (length >= 4) {  // four at the start and four at the end, overlapping
-    const __m128i zero = _mm_setzero_si128();
-    const auto four = [&](std::size_t at) {
-      std::uint32_t word;
-      std::memcpy(&word, in + at, sizeof word);
-      const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(word));
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + at), _mm_unpacklo_epi8(bytes, zero));
-      return _mm_movemask_epi8(bytes);
-    };
-    return (four(0) | four(length - 4)) == 0;
-  }
-#endif
-  unsigned char bits = 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    bits |= in[i];
-    out[i] = static_cast<WCHAR>(in[i]);
-  }
-  return bits < 0x80;
-}
-
 constexpr char32_t kReplacement = 0xFFFD;
 
+bool IsUtf8CodePage(UINT code_page) { return code_page == CP_ACP || code_page == CP_UTF8; }
 bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 // Decodes one code point at `in[0..size)`; sets `used` to the bytes taken.
-char32_t DecodeOne(const unsigned char* in, std::size_t size, std::size_t& used) {
+char32_t DecodeUtf8(const unsigned char* in, std::size_t size, std::size_t& used) {
   const unsigned char lead = in[0];
   used = 1;
   if (lead < 0x80) return lead;
@@ -81,29 +41,67 @@ char32_t DecodeOne(const unsigned char* in, std::size_t size, std::size_t& used)
   return value;
 }
 
-// Decodes `size` bytes into at most `cchWideChar` units (only counts them when that is 0). Kept
-// out of line, so that the ASCII path stays small enough to be inlined into its callers.
-[[gnu::noinline]] int Decode(const unsigned char* in, std::size_t size, LPWSTR lpWideCharStr,
-                             int cchWideChar) {
+// Decodes one code point at `in[0..size)`: a surrogate pair, or a single unit; a surrogate
+// without its partner is U+FFFD. Sets `used` to the units taken.
+char32_t DecodeUtf16(const WCHAR* in, std::size_t size, std::size_t& used) {
+  const char32_t unit = in[0];
+  used = 1;
+  if (IsHighSurrogate(unit) && size > 1 && IsLowSurrogate(in[1])) {
+    used = 2;
+    return 0x10000 + ((unit - 0xD800) << 10) + (in[1] - 0xDC00);
+  }
+  if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) return kReplacement;
+  return unit;
+}
+
+std::size_t Utf8Length(char32_t code) {
+  return code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+}
+std::size_t Utf16Length(char32_t code) { return code < 0x10000 ? 1 : 2; }
+
+// Writes `code` as UTF-8: Utf8Length(code) bytes at `out`.
+void EncodeUtf8(char32_t code, char* out) {
+  const std::size_t tail = Utf8Length(code) - 1;
+  if (tail == 0) {
+    out[0] = static_cast<char>(code);
+    return;
+  }
+  constexpr unsigned char kLead[] = {0, 0xC0, 0xE0, 0xF0};
+  out[0] = static_cast<char>(kLead[tail] | (code >> (6 * tail)));
+  for (std::size_t i = 1; i <= tail; ++i) {
+    out[i] = static_cast<char>(0x80 | ((code >> (6 * (tail - i))) & 0x3F));
+  }
+}
+
+// Writes `code` as UTF-16: Utf16Length(code) units at `out`.
+void EncodeUtf16(char32_t code, WCHAR* out) {
+  if (code < 0x10000) {
+    out[0] = static_cast<WCHAR>(code);
+    return;
+  }
+  out[0] = static_cast<WCHAR>(0xD800 + ((code - 0x10000) >> 10));
+  out[1] = static_cast<WCHAR>(0xDC00 + ((code - 0x10000) & 0x3FF));
+}
+
+// Converts `in[0..size)` a code point at a time into at most `capacity` units at `buffer`, or
+// only counts them where `capacity` is 0. On failure 0, with the last error set.
+template <class From, class To, class Decode, class Length, class Encode>
+int Transcode(const From* in, std::size_t size, To* buffer, int capacity, Decode decode,
+              Length length, Encode encode) {
   std::size_t written = 0;
   for (std::size_t pos = 0; pos < size;) {
     std::size_t used;
-    const char32_t code = DecodeOne(in + pos, size - pos, used);
+    const char32_t code = decode(in + pos, size - pos, used);
     pos += used;
-    const std::size_t units = code >= 0x10000 ? 2 : 1;
-    if (cchWideChar != 0) {
-      if (written + units > static_cast<std::size_t>(cchWideChar)) {
+    const std::size_t count = length(code);
+    if (capacity != 0) {
+      if (written + count > static_cast<std::size_t>(capacity)) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;
       }
-      if (units == 2) {
-        lpWideCharStr[written] = static_cast<WCHAR>(0xD800 + ((code - 0x10000) >> 10));
-        lpWideCharStr[written + 1] = static_cast<WCHAR>(0xDC00 + ((code - 0x10000) & 0x3FF));
-      } else {
-        lpWideCharStr[written] = static_cast<WCHAR>(code);
-      }
+      encode(code, buffer + written);
     }
-    written += units;
+    written += count;
     if (written > 0x7FFFFFFF) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return 0;
@@ -112,37 +110,41 @@ char32_t DecodeOne(const unsigned char* in, std::size_t size, std::size_t& used)
   return static_cast<int>(written);
 }
 
-// Everything but a counted ASCII text that fits: checks the arguments, finds the end of a
-// NUL-terminated text (copied as it is when it is ASCII and fits), and decodes.
-[[gnu::noinline]] int Convert(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr,
-                              int cbMultiByte, LPWSTR lpWideCharStr, int cchWideChar) {
-  if ((CodePage != CP_ACP && CodePage != CP_UTF8) || dwFlags != 0 || lpMultiByteStr == nullptr ||
-      cbMultiByte == 0 || cbMultiByte < -1 || cchWideChar < 0 ||
-      (cchWideChar > 0 && lpWideCharStr == nullptr)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  const auto* in = reinterpret_cast<const unsigned char*>(lpMultiByteStr);
-  const std::size_t size = cbMultiByte == -1 ? std::strlen(lpMultiByteStr) + 1
-                                             : static_cast<std::size_t>(cbMultiByte);
-  if (cbMultiByte == -1 && size <= static_cast<std::size_t>(cchWideChar) &&
-      WidenAscii(in, size, lpWideCharStr)) {
-    return static_cast<int>(size);
-  }
-  return Decode(in, size, lpWideCharStr, cchWideChar);
+// A text of `count` elements, or up to and with its NUL where `count` is -1.
+template <class Char>
+std::size_t Extent(const Char* text, int count) {
+  if (count != -1) return static_cast<std::size_t>(count);
+  std::size_t size = 0;
+  while (text[size] != 0) ++size;
+  return size + 1;
 }
 
 }  // namespace
 
 int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
                         LPWSTR lpWideCharStr, int cchWideChar) {
-  // A member name on its way to a lookup: counted, plain ASCII, with room for it. It is copied
-  // as it is, and nothing else is looked at.
-  if ((CodePage == CP_ACP || CodePage == CP_UTF8) && dwFlags == 0 && cbMultiByte > 0 &&
-      cchWideChar >= cbMultiByte && lpMultiByteStr != nullptr && lpWideCharStr != nullptr &&
-      WidenAscii(reinterpret_cast<const unsigned char*>(lpMultiByteStr),
-                 static_cast<std::size_t>(cbMultiByte), lpWideCharStr)) {
-    return cbMultiByte;
+  if (!IsUtf8CodePage(CodePage) || dwFlags != 0 || lpMultiByteStr == nullptr ||
+      cbMultiByte == 0 || cbMultiByte < -1 || cchWideChar < 0 ||
+      (cchWideChar > 0 && lpWideCharStr == nullptr)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
   }
-  return Convert(CodePage, dwFlags, lpMultiByteStr, cbMultiByte, lpWideCharStr, cchWideChar);
+  const auto* in = reinterpret_cast<const unsigned char*>(lpMultiByteStr);
+  return Transcode(in, Extent(lpMultiByteStr, cbMultiByte), lpWideCharStr, cchWideChar,
+                   DecodeUtf8, Utf16Length, EncodeUtf16);
+}
+
+int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int cchWideChar,
+                        LPSTR lpMultiByteStr, int cbMultiByte, LPCSTR lpDefaultChar,
+                        BOOL* lpUsedDefaultChar) {
+  // UTF-8 has no default character: Windows refuses one for it.
+  if (!IsUtf8CodePage(CodePage) || dwFlags != 0 || lpWideCharStr == nullptr ||
+      cchWideChar == 0 || cchWideChar < -1 || cbMultiByte < 0 ||
+      (cbMultiByte > 0 && lpMultiByteStr == nullptr) || lpDefaultChar != nullptr ||
+      lpUsedDefaultChar != nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  return Transcode(lpWideCharStr, Extent(lpWideCharStr, cchWideChar), lpMultiByteStr,
+                   cbMultiByte, DecodeUtf16, Utf8Length, EncodeUtf8);
 }

@@ -72,4 +72,49 @@ TEST(MultiByteToWideChar, RefusesBadArgumentsAndShortBuffers) {
   EXPECT_EQ(MultiByteToWideChar(1252, 0, "abc", -1, out, 4), 0);
 }
 
+std::string Narrow(UINT code_page, const char16_t* text, int size) {
+  const int needed = WideCharToMultiByte(code_page, 0, text, size, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(needed), '?');
+  EXPECT_EQ(WideCharToMultiByte(code_page, 0, text, size, out.data(), needed, nullptr, nullptr),
+            needed);
+  return out;
+}
+
+TEST(WideCharToMultiByte, EncodesUtf8InBothCodePages) {
+  struct Case {
+    const char16_t* text;
+    int size;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {u"JED.App", -1, std::string("JED.App\0", 8)},  // -1 counts the NUL
+      {u"JED.App", 3, "JED"},
+      {u"\u00e9\u20ac", 2, "\xC3\xA9\xE2\x82\xAC"},
+      {u"\U0001F600", 2, "\xF0\x9F\x98\x80"},        // a surrogate pair
+      {u"\xD83Dx", 2, "\xEF\xBF\xBDx"},                // a high surrogate before another unit
+      {u"\xD83D\xD83D\xDE00", 3, "\xEF\xBF\xBD\xF0\x9F\x98\x80"},  // before a pair
+      {u"a\xD83D", 2, "a\xEF\xBF\xBD"},                // a high surrogate at the end
+      {u"\xDE00" u"a", 2, "\xEF\xBF\xBD" "a"},               // a low surrogate alone
+  };
+  for (const UINT code_page : {CP_ACP, CP_UTF8}) {
+    for (const Case& c : cases) {
+      EXPECT_EQ(Narrow(code_page, c.text, c.size), c.expected) << c.expected;
+    }
+  }
+}
+
+TEST(WideCharToMultiByte, RefusesBadArgumentsAndShortBuffers) {
+  char out[4];
+  SetLastError(0);
+  EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, u"\u20ac\u20ac", 2, out, 4, nullptr, nullptr), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, u"abc", 0, out, 4, nullptr, nullptr), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  SetLastError(0);
+  EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, u"abc", 3, out, 4, "?", nullptr), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);  // UTF-8 has no default character
+  EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, nullptr, -1, out, 4, nullptr, nullptr), 0);
+  EXPECT_EQ(WideCharToMultiByte(1252, 0, u"abc", -1, out, 4, nullptr, nullptr), 0);
+}
+
 }  // namespace

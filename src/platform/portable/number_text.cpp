@@ -9,7 +9,8 @@ namespace portable {
 
 namespace {
 
-std::u16string Widen(const char* ascii) {
+// Digits and signs written by the C library, one UTF-16 unit a character.
+std::u16string AsciiToUtf16(const char* ascii) {
   std::u16string out;
   for (; *ascii != '\0'; ++ascii) out.push_back(static_cast<OLECHAR>(*ascii));
   return out;
@@ -40,7 +41,7 @@ std::u16string FormatCurrency(LONGLONG amount, const std::u16string& decimal) {
       negative ? 0ull - static_cast<unsigned long long>(amount)
                : static_cast<unsigned long long>(amount);
   std::u16string out = negative ? u"-" : u"";
-  out += Widen(std::to_string(magnitude / 10000).c_str());
+  out += AsciiToUtf16(std::to_string(magnitude / 10000).c_str());
   unsigned long long fraction = magnitude % 10000;
   if (fraction != 0) {
     char buffer[8];
@@ -48,7 +49,7 @@ std::u16string FormatCurrency(LONGLONG amount, const std::u16string& decimal) {
     std::string digits = buffer;
     while (digits.back() == '0') digits.pop_back();
     out += decimal;
-    out += Widen(digits.c_str());
+    out += AsciiToUtf16(digits.c_str());
   }
   return out;
 }
@@ -81,7 +82,7 @@ HRESULT FormatDate(DATE date, std::u16string& text) {
     std::snprintf(buffer, sizeof buffer, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld", year, month,
                   day, seconds / 3600, seconds / 60 % 60, seconds % 60);
   }
-  text = Widen(buffer);
+  text = AsciiToUtf16(buffer);
   return S_OK;
 }
 

@@ -331,6 +331,9 @@ constexpr UINT CP_UTF8 = 65001;
 
 int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
                         LPWSTR lpWideCharStr, int cchWideChar);
+int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int cchWideChar,
+                        LPSTR lpMultiByteStr, int cbMultiByte, LPCSTR lpDefaultChar,
+                        BOOL* lpUsedDefaultChar);
 
 // ---------------------------------------------------------------------------------------------
 // Objects: COM initialisation and the class registry
@@ -360,7 +363,7 @@ constexpr LCTYPE LOCALE_STHOUSAND = 0x000F;
 constexpr LCTYPE LOCALE_SCURRENCY = 0x0014;
 
 // The user's locale is the environment's (LC_ALL, LC_NUMERIC or LANG), the C locale standing
-// for en-US. The thread's locale is the user's as it was at the first call.
+// for en-US. A thread's locale is the user's as it was at the thread's first call.
 LCID GetThreadLocale();
 // The decimal symbol, the thousands separator or the currency symbol of a locale.
 int GetLocaleInfoA(LCID Locale, LCTYPE LCType, LPSTR lpLCData, int cchData);

@@ -1,6 +1,7 @@
 // VariantInit, VariantClear, VariantCopy and VariantCopyInd.
 #include <cstring>
 
+#include "platform/by_reference.h"
 #include "platform/portable/ole.h"
 #include "platform/portable/variant_types.h"
 
@@ -27,37 +28,14 @@ HRESULT CopyDirect(VARIANT* dest, const VARIANT* src) {
 
 // Copies the value that a by-reference `src` points at into a cleared `dest`.
 HRESULT CopyReferenced(VARIANT* dest, const VARIANT* src) {
-  if (src->byref == nullptr) return E_INVALIDARG;
-  const auto base = static_cast<VARTYPE>(src->vt & VT_TYPEMASK);
-  if (base == VT_VARIANT) {
-    const VARIANT* inner = src->pvarVal;
-    // A variant that a VT_VARIANT reference points at holds a value, or a plain reference.
-    if (!IsValidVariantType(inner->vt) || inner->vt == (VT_VARIANT | VT_BYREF)) {
-      return E_INVALIDARG;
-    }
-    return (inner->vt & VT_BYREF) != 0 ? CopyReferenced(dest, inner) : CopyDirect(dest, inner);
+  // A variant that a VT_VARIANT reference points at must hold a kind a variant may carry.
+  if ((src->vt & VT_TYPEMASK) == VT_VARIANT && src->byref != nullptr &&
+      !IsValidVariantType(src->pvarVal->vt)) {
+    return E_INVALIDARG;
   }
   VARIANT value;
-  VariantInit(&value);
-  value.vt = base;
-  switch (base) {
-    case VT_I1: case VT_UI1: std::memcpy(&value.bVal, src->byref, 1); break;
-    case VT_I2: case VT_UI2: case VT_BOOL: std::memcpy(&value.iVal, src->byref, 2); break;
-    case VT_I4: case VT_UI4: case VT_INT: case VT_UINT: case VT_R4: case VT_ERROR:
-      std::memcpy(&value.lVal, src->byref, 4);
-      break;
-    case VT_I8: case VT_UI8: case VT_R8: case VT_CY: case VT_DATE:
-      std::memcpy(&value.llVal, src->byref, 8);
-      break;
-    case VT_BSTR: value.bstrVal = *src->pbstrVal; break;
-    case VT_DISPATCH: case VT_UNKNOWN: value.punkVal = *src->ppunkVal; break;
-    case VT_DECIMAL:
-      value.decVal = *src->pdecVal;
-      value.vt = VT_DECIMAL;  // over the DECIMAL's reserved word
-      break;
-    default: return DISP_E_BADVARTYPE;
-  }
-  return CopyDirect(dest, &value);
+  const HRESULT hr = platform::FollowReference(*src, value);
+  return FAILED(hr) ? hr : CopyDirect(dest, &value);
 }
 
 HRESULT CopyInto(VARIANT* dest, const VARIANT* src, bool indirect) {
@@ -67,14 +45,6 @@ HRESULT CopyInto(VARIANT* dest, const VARIANT* src, bool indirect) {
 
 HRESULT Copy(VARIANT* dest, const VARIANT* src, bool indirect) {
   if (dest == nullptr || src == nullptr) return E_INVALIDARG;
-  if (src->vt == VT_DISPATCH && dest != src) {
-    // An object reference, the copy a run makes for every surface: straight to its AddRef.
-    const HRESULT cleared = VariantClear(dest);
-    if (FAILED(cleared)) return cleared;
-    *dest = *src;
-    if (src->pdispVal != nullptr) src->pdispVal->AddRef();
-    return S_OK;
-  }
   if (!IsValidVariantType(src->vt)) return DISP_E_BADVARTYPE;
   if (dest == src) {
     if (!indirect || (src->vt & VT_BYREF) == 0) return S_OK;
@@ -102,16 +72,12 @@ void VariantInit(VARIANTARG* pvarg) {
 
 HRESULT VariantClear(VARIANTARG* pvarg) {
   if (pvarg == nullptr) return E_INVALIDARG;
-  if (pvarg->vt == VT_DISPATCH) {  // the kind a run lets go of most often
-    if (pvarg->pdispVal != nullptr) pvarg->pdispVal->Release();
-    VariantInit(pvarg);
-    return S_OK;
-  }
   if (!IsValidVariantType(pvarg->vt)) return DISP_E_BADVARTYPE;
   switch (pvarg->vt) {
     case VT_BSTR:
       SysFreeString(pvarg->bstrVal);
       break;
+    case VT_DISPATCH:
     case VT_UNKNOWN:
       if (pvarg->punkVal != nullptr) pvarg->punkVal->Release();
       break;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/by_reference.h"
+#include "platform/rounding.h"
 #include "platform/portable/locale.h"
 #include "platform/portable/number_parse.h"
 #include "platform/portable/number_text.h"
@@ -33,37 +35,6 @@ struct Number {
   DECIMAL decimal{};
   ParsedNumber parsed;  // Parsed: a text or a DECIMAL read as a number
 };
-
-// The value that a by-reference `src` points at, as a VARIANT that owns nothing.
-HRESULT Dereference(const VARIANT& src, VARIANT& value) {
-  if ((src.vt & VT_BYREF) == 0) {
-    value = src;
-    return S_OK;
-  }
-  if (src.byref == nullptr) return E_INVALIDARG;
-  const auto base = static_cast<VARTYPE>(src.vt & VT_TYPEMASK);
-  VariantInit(&value);
-  value.vt = base;
-  switch (base) {
-    case VT_VARIANT:
-      if (src.pvarVal->vt == (VT_VARIANT | VT_BYREF)) return E_INVALIDARG;
-      return Dereference(*src.pvarVal, value);
-    case VT_I1: case VT_UI1: value.bVal = *src.pbVal; break;
-    case VT_I2: case VT_UI2: case VT_BOOL: value.iVal = *src.piVal; break;
-    case VT_I4: case VT_UI4: case VT_INT: case VT_UINT: case VT_ERROR: value.lVal = *src.plVal; break;
-    case VT_R4: value.fltVal = *src.pfltVal; break;
-    case VT_I8: case VT_UI8: case VT_CY: value.llVal = *src.pllVal; break;
-    case VT_R8: case VT_DATE: value.dblVal = *src.pdblVal; break;
-    case VT_BSTR: value.bstrVal = *src.pbstrVal; break;
-    case VT_DISPATCH: case VT_UNKNOWN: value.punkVal = *src.ppunkVal; break;
-    case VT_DECIMAL:
-      value.decVal = *src.pdecVal;
-      value.vt = VT_DECIMAL;
-      break;
-    default: return DISP_E_BADVARTYPE;
-  }
-  return S_OK;
-}
 
 void SetInteger(Number& n, LONGLONG value, int width) {
   n.kind = Number::Integer;
@@ -123,15 +94,6 @@ HRESULT Resolve(Number& n, LCID lcid) {
   return hr;
 }
 
-// Rounds to the nearest integer, a half to the even neighbour.
-double RoundHalfEven(double x) {
-  const double down = std::floor(x);
-  const double rest = x - down;
-  if (rest > 0.5) return down + 1;
-  if (rest < 0.5) return down;
-  return std::fmod(down, 2.0) == 0 ? down : down + 1;
-}
-
 // The integer of `bits` bits that a number gives. An integer of a kind just as wide (a VT_UI4
 // for a VT_I4), and a boolean, give their bits unchanged.
 HRESULT ToInteger(Number n, int bits, bool is_signed, LCID lcid, LONGLONG& out) {
@@ -151,22 +113,14 @@ HRESULT ToInteger(Number n, int bits, bool is_signed, LCID lcid, LONGLONG& out) 
       break;
     case Number::Real: {
       if (std::isnan(n.real)) return DISP_E_OVERFLOW;
-      const double rounded = RoundHalfEven(n.real);
+      const auto rounded = static_cast<double>(platform::RoundHalfEven(n.real));
       if (rounded < static_cast<double>(low) || rounded > static_cast<double>(high)) {
         return DISP_E_OVERFLOW;
       }
       out = static_cast<LONGLONG>(rounded);
       return S_OK;
     }
-    case Number::Currency: {
-      LONGLONG whole = n.integer / 10000;
-      const LONGLONG rest = n.integer % 10000;  // carries the sign of the amount
-      const LONGLONG step = n.integer < 0 ? -1 : 1;
-      const LONGLONG half = rest * step;
-      if (half > 5000 || (half == 5000 && whole % 2 != 0)) whole += step;
-      out = whole;
-      break;
-    }
+    case Number::Currency: out = platform::RoundCurrency(n.integer); break;
     case Number::Parsed: return portable::NumberToInteger(n.parsed, bits, is_signed, out);
     case Number::Text: case Number::Decimal: return DISP_E_TYPEMISMATCH;
   }
@@ -256,8 +210,9 @@ HRESULT Convert(VARIANT& out, const VARIANT& value, LCID lcid, VARTYPE vt) {
     case VT_R4: {
       double result = 0;
       if (const HRESULT hr = ToReal(n, lcid, result); FAILED(hr)) return hr;
-      // From this size on a double rounds to infinity as a float.
-      if (std::isfinite(result) && std::fabs(result) >= 0x1.ffffffp+127) return DISP_E_OVERFLOW;
+      if (std::isfinite(result) && std::fabs(result) >= platform::kFloatOverflow) {
+        return DISP_E_OVERFLOW;
+      }
       out.fltVal = static_cast<float>(result);
       return S_OK;
     }
@@ -280,7 +235,7 @@ HRESULT Convert(VARIANT& out, const VARIANT& value, LCID lcid, VARTYPE vt) {
 
 HRESULT ChangeType(VARIANT& out, const VARIANT& src, LCID lcid, VARTYPE vt, int depth) {
   VARIANT value;
-  if (const HRESULT hr = Dereference(src, value); FAILED(hr)) return hr;
+  if (const HRESULT hr = platform::FollowReference(src, value); FAILED(hr)) return hr;
   if (value.vt == vt) return VariantCopy(&out, &value);
   if (value.vt == VT_DISPATCH) {
     // An object converts as its value, the property get of DISPID_VALUE; an object without one

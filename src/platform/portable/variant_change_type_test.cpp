@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/portable/fake_dispatch.h"
-#include "platform/portable/scoped_locale.h"
+#include "support/fake_dispatch.h"
+#include "support/scoped_locale.h"
 
 namespace {
 
-using portable_test::ScopedLocale;
+using test_support::ScopedLocale;
 
-using portable_test::FakeDispatch;
+using test_support::FakeDispatch;
 
 VARIANT Make(VARTYPE vt) {
   VARIANT v;
@@ -306,17 +306,18 @@ TEST(VariantChangeTypeEx, ObjectConvertsAsItsValueProperty) {
   const Outcome out = Change(src, VT_I4);
   EXPECT_EQ(out.status, S_OK);
   EXPECT_EQ(out.number, 2);
-  EXPECT_EQ(object.last_member, DISPID_VALUE);
-  EXPECT_EQ(object.last_flags, DISPATCH_PROPERTYGET);
-  EXPECT_EQ(object.last_argument_count, 0u);
-  EXPECT_EQ(object.last_lcid, LOCALE_USER_DEFAULT);
-  EXPECT_EQ(object.references, 1u);
+  ASSERT_EQ(object.invokes.size(), 1u);
+  EXPECT_EQ(object.invokes.back().id, DISPID_VALUE);
+  EXPECT_EQ(object.invokes.back().flags, DISPATCH_PROPERTYGET);
+  EXPECT_EQ(object.invokes.back().args.size(), 0u);
+  EXPECT_EQ(object.invokes.back().lcid, LOCALE_USER_DEFAULT);
+  EXPECT_EQ(object.refs, 1u);
 
-  object.status = DISP_E_MEMBERNOTFOUND;  // an object without a value converts to nothing
+  object.invokeStatus = DISP_E_MEMBERNOTFOUND;  // an object without a value converts to nothing
   EXPECT_EQ(Change(src, VT_R8).status, DISP_E_TYPEMISMATCH);
   EXPECT_EQ(Change(Make(VT_DISPATCH), VT_I4).status, DISP_E_BADVARTYPE);  // a null object
 
-  object.status = S_OK;
+  object.invokeStatus = S_OK;
   object.value = Make(VT_NULL);
   EXPECT_EQ(Change(src, VT_R8).status, DISP_E_TYPEMISMATCH);
 
@@ -324,7 +325,7 @@ TEST(VariantChangeTypeEx, ObjectConvertsAsItsValueProperty) {
   object.value.pdispVal = &object;
   object.AddRef();
   EXPECT_EQ(Change(src, VT_I4).status, DISP_E_TYPEMISMATCH);
-  EXPECT_EQ(object.references, 2u);
+  EXPECT_EQ(object.refs, 2u);
 }
 
 TEST(VariantChangeTypeEx, TextUsesTheConventionsOfTheUserLocale) {

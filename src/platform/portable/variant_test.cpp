@@ -3,11 +3,11 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/portable/fake_dispatch.h"
+#include "support/fake_dispatch.h"
 
 namespace {
 
-using portable_test::FakeDispatch;
+using test_support::FakeDispatch;
 
 VARIANT Text(const char16_t* text) {
   VARIANT v;
@@ -29,17 +29,17 @@ VARIANT Object(FakeDispatch& object) {
 TEST(VariantClear, LetsGoOfWhatItOwnsAndForgetsReferences) {
   FakeDispatch object;
   VARIANT v = Object(object);
-  ASSERT_EQ(object.references, 2u);
+  ASSERT_EQ(object.refs, 2u);
   EXPECT_EQ(VariantClear(&v), S_OK);
   EXPECT_EQ(v.vt, VT_EMPTY);
-  EXPECT_EQ(object.references, 1u);
+  EXPECT_EQ(object.refs, 1u);
 
   IDispatch* pointer = &object;
   v.vt = VT_DISPATCH | VT_BYREF;
   v.ppdispVal = &pointer;
   EXPECT_EQ(VariantClear(&v), S_OK);
   EXPECT_EQ(v.vt, VT_EMPTY);
-  EXPECT_EQ(object.references, 1u);  // a reference owns nothing
+  EXPECT_EQ(object.refs, 1u);  // a reference owns nothing
 
   v = Text(u"x");
   EXPECT_EQ(VariantClear(&v), S_OK);
@@ -62,27 +62,27 @@ TEST(VariantCopy, DuplicatesTextAndAddsAReference) {
   VARIANT ref = Object(object);
   ASSERT_EQ(VariantCopy(&copy, &ref), S_OK);  // the text in `copy` is freed first
   EXPECT_EQ(copy.pdispVal, &object);
-  EXPECT_EQ(object.references, 3u);
+  EXPECT_EQ(object.refs, 3u);
   ASSERT_EQ(VariantCopy(&ref, &ref), S_OK);  // onto itself: no reference added
-  EXPECT_EQ(object.references, 3u);
+  EXPECT_EQ(object.refs, 3u);
   VARIANT none;
   VariantInit(&none);
   none.vt = VT_DISPATCH;  // a null object is copied as it is
   ASSERT_EQ(VariantCopy(&copy, &none), S_OK);
   EXPECT_EQ(copy.vt, VT_DISPATCH);
   EXPECT_EQ(copy.pdispVal, nullptr);
-  EXPECT_EQ(object.references, 2u);
+  EXPECT_EQ(object.refs, 2u);
   ASSERT_EQ(VariantCopy(&copy, &ref), S_OK);
   VARIANT bad;
   VariantInit(&bad);
   bad.vt = 0x7F;  // a destination that cannot be cleared takes nothing
   EXPECT_EQ(VariantCopy(&bad, &ref), DISP_E_BADVARTYPE);
   EXPECT_EQ(VariantCopyInd(&bad, &ref), DISP_E_BADVARTYPE);
-  EXPECT_EQ(object.references, 3u);
+  EXPECT_EQ(object.refs, 3u);
   VariantClear(&copy);
   VariantClear(&ref);
   VariantClear(&text);
-  EXPECT_EQ(object.references, 1u);
+  EXPECT_EQ(object.refs, 1u);
 }
 
 TEST(VariantCopyInd, CopiesTheValueThatAReferencePointsAt) {
@@ -130,12 +130,12 @@ TEST(VariantCopyInd, CopiesTheValueThatAReferencePointsAt) {
         EXPECT_NE(dest.bstrVal, text);
         EXPECT_EQ(std::u16string(dest.bstrVal), u"Surface");
         break;
-      case VT_DISPATCH: EXPECT_EQ(object.references, 2u); break;
+      case VT_DISPATCH: EXPECT_EQ(object.refs, 2u); break;
       default: break;
     }
     VariantClear(&dest);
   }
-  EXPECT_EQ(object.references, 1u);
+  EXPECT_EQ(object.refs, 1u);
   SysFreeString(text);
 }
 
@@ -171,7 +171,7 @@ TEST(VariantCopyInd, RefusesUnknownTypeCodesAndClearsTheDestinationFirst) {
   src.vt = VT_I2;
   src.iVal = -5;
   ASSERT_EQ(VariantCopyInd(&dest, &src), S_OK);
-  EXPECT_EQ(object.references, 1u);  // the old object was let go
+  EXPECT_EQ(object.refs, 1u);  // the old object was let go
   EXPECT_EQ(dest.vt, VT_I2);
   EXPECT_EQ(dest.iVal, -5);
 

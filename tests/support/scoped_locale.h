@@ -1,12 +1,11 @@
-// For the tests: sets LC_ALL, the user's locale of the portable layer, for the life of the
-// object.
+// Sets LC_ALL, the user's locale of the portable layer, for the life of the object.
 #pragma once
 
 #include <cstdlib>
 #include <optional>
 #include <string>
 
-namespace portable_test {
+namespace test_support {
 
 class ScopedLocale {
  public:
@@ -28,4 +27,4 @@ class ScopedLocale {
   std::optional<std::string> saved_;
 };
 
-}  // namespace portable_test
+}  // namespace test_support

@@ -1,5 +1,6 @@
-// Test double for the editor's side of IDispatch: counts its references, records every name
-// lookup and Invoke as it arrives, and answers as a test sets it up.
+// The editor's side of IDispatch for the tests: counts its references, records every name
+// lookup and Invoke as it arrives, and answers as a test sets it up. Written against the
+// platform layer only, so that the platform's own tests use it as the host's do.
 #pragma once
 
 #include <cstring>
@@ -8,23 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "host/variant.h"
+#include "platform/platform.h"
 
-namespace host::testing {
+namespace test_support {
 
 // ASCII text as a new BSTR, on either platform's OLECHAR.
 inline BSTR NewText(const char* ascii) {
   std::vector<OLECHAR> wide(ascii, ascii + std::strlen(ascii));
   wide.push_back(0);
   return SysAllocString(wide.data());
-}
-
-inline Variant Text(const char* ascii) {
-  VARIANT raw;
-  std::memset(&raw, 0, sizeof raw);
-  raw.vt = VT_BSTR;
-  raw.bstrVal = NewText(ascii);
-  return Variant::Adopt(raw);
 }
 
 struct LookupRecord {
@@ -48,13 +41,19 @@ struct InvokeRecord {
 
 class FakeDispatch final : public IDispatch {
  public:
+  FakeDispatch() { VariantInit(&value); }
+  ~FakeDispatch() { VariantClear(&value); }
+  FakeDispatch(const FakeDispatch&) = delete;
+  FakeDispatch& operator=(const FakeDispatch&) = delete;
+
   ULONG refs = 1;  // the test's own reference
   std::map<std::string, DISPID> members;  // names it knows; any other is DISP_E_UNKNOWNNAME
   HRESULT lookupStatus = S_OK;            // answered for every lookup when not S_OK
   HRESULT invokeStatus = S_OK;
   // Runs inside Invoke, before it answers; may write the result, the by-reference arguments and
-  // the EXCEPINFO.
+  // the EXCEPINFO. Without it, a successful Invoke that wants a result gets a copy of `value`.
   std::function<void(DISPPARAMS&, VARIANT*, EXCEPINFO&)> onInvoke;
+  VARIANT value;
   bool refuseDispatch = false;  // QueryInterface refuses IID_IDispatch
 
   std::vector<LookupRecord> lookups;
@@ -92,6 +91,8 @@ class FakeDispatch final : public IDispatch {
   HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags,
                                    DISPPARAMS* params, VARIANT* result, EXCEPINFO* info,
                                    UINT* argErr) override {
+    DISPPARAMS none = {nullptr, nullptr, 0, 0};
+    if (params == nullptr) params = &none;
     InvokeRecord record{id, flags, lcid, IsEqualIID(riid, IID_NULL), {}, {}, result != nullptr,
                         info != nullptr, argErr == nullptr};
     record.args.assign(params->rgvarg, params->rgvarg + params->cArgs);
@@ -102,10 +103,15 @@ class FakeDispatch final : public IDispatch {
       for (std::size_t i = 0; i < sizeof(EXCEPINFO); ++i) record.cleanExcepInfo &= bytes[i] == 0;
     }
     invokes.push_back(record);
+    if (!onInvoke) {
+      if (FAILED(invokeStatus) || result == nullptr) return invokeStatus;
+      const HRESULT copied = VariantCopy(result, &value);
+      return FAILED(copied) ? copied : invokeStatus;
+    }
     // A caller that wants no exception details (the platform's own conversions) gets none.
     EXCEPINFO ignored;
     std::memset(&ignored, 0, sizeof ignored);
-    if (onInvoke) onInvoke(*params, result, info != nullptr ? *info : ignored);
+    onInvoke(*params, result, info != nullptr ? *info : ignored);
     if (info == nullptr) {
       SysFreeString(ignored.bstrSource);
       SysFreeString(ignored.bstrDescription);
@@ -113,16 +119,6 @@ class FakeDispatch final : public IDispatch {
     }
     return invokeStatus;
   }
-
-  // A Variant that holds a new reference on this object.
-  Variant Hold() {
-    VARIANT raw;
-    std::memset(&raw, 0, sizeof raw);
-    raw.vt = VT_DISPATCH;
-    raw.pdispVal = this;
-    AddRef();
-    return Variant::Adopt(raw);
-  }
 };
 
-}  // namespace host::testing
+}  // namespace test_support
