@@ -63,16 +63,6 @@ HRESULT IntegerArg(Call& call, UINT k, std::int64_t& out) {
   return DISP_E_TYPEMISMATCH;
 }
 
-bool IsIntegerRef(const VARIANT& v) {
-  if ((v.vt & VT_BYREF) == 0 || v.byref == nullptr) return false;
-  std::int64_t ignored;
-  if (v.vt == (VT_BYREF | VT_VARIANT)) {
-    const VARIANT& target = *v.pvarVal;
-    return target.vt == VT_EMPTY || IntegerFromVariant(target, ignored);
-  }
-  return IntegerFromVariant(v, ignored);
-}
-
 HRESULT Store(Call& call, Value& into) {
   Value v;
   if (!ValueFromVariant(*call.putValue, v)) {
@@ -109,7 +99,7 @@ HRESULT InvokeApp(const Member& m, Call& call) {
       std::int64_t index;
       if (HRESULT hr = IntegerArg(call, 0, index); FAILED(hr)) return hr;
       for (UINT k = 1; k <= 2; ++k) {
-        if (!IsIntegerRef(call.arg(k))) {
+        if (!IsIntegerReference(call.arg(k))) {
           call.argError = call.argIndex(k);
           return DISP_E_TYPEMISMATCH;
         }

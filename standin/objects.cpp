@@ -41,32 +41,29 @@ void AppendObject(std::string& out, IDispatch* dispatch) {
   }
 }
 
-void AppendArg(std::string& out, const VARIANT& v, int depth) {
-  const VARTYPE base = static_cast<VARTYPE>(v.vt & ~VT_BYREF);
-  if (v.vt & VT_BYREF) {
+// An argument as the log shows it: `&` for every reference on the way to the value.
+void AppendArg(std::string& out, const VARIANT& v) {
+  const RefChain chain = FollowRefs(v);
+  out.append(static_cast<std::size_t>(chain.refs), '&');
+  switch (chain.end) {
+    case RefChain::End::NullRef: out += "&(null)"; return;
+    case RefChain::End::TooDeep: out += "&..."; return;
+    case RefChain::End::Reached: break;
+  }
+  const VARIANT& last = *chain.last;
+  const VARTYPE base = static_cast<VARTYPE>(last.vt & ~VT_BYREF);
+  if ((last.vt & VT_BYREF) != 0) {
     out += '&';
-    if (v.byref == nullptr) {
-      out += "(null)";
-      return;
-    }
-    if (base == VT_VARIANT) {
-      if (depth < 4) {
-        AppendArg(out, *v.pvarVal, depth + 1);
-      } else {
-        out += "...";
-      }
-      return;
-    }
-    if (base == VT_DISPATCH) return AppendObject(out, *v.ppdispVal);
+    if (base == VT_DISPATCH) return AppendObject(out, *last.ppdispVal);
   } else if (base == VT_DISPATCH) {
-    return AppendObject(out, v.pdispVal);
+    return AppendObject(out, last.pdispVal);
   }
   if (base == VT_UNKNOWN) {
     out += "UNKNOWN";
     return;
   }
   Value value;
-  if (ValueFromVariant(v, value)) {
+  if (ValueFromVariant(last, value)) {
     AppendValue(out, value);
   } else {
     out += "VT:";
@@ -310,7 +307,7 @@ HRESULT STDMETHODCALLTYPE Object::Invoke(DISPID dispIdMember, REFIID riid, LCID,
       if (wellFormed) {
         for (UINT k = 0; k < p->cArgs; ++k) {
           if (k != 0) line += ", ";
-          AppendArg(line, p->rgvarg[p->cArgs - 1 - k], 0);
+          AppendArg(line, p->rgvarg[p->cArgs - 1 - k]);
         }
       } else {
         line += "?";

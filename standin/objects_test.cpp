@@ -330,6 +330,49 @@ TEST_F(EditorTest, ScribbleAndSelectionsWriteThroughReferences) {
             lines.end());
 }
 
+// The log shows every reference on the way to an argument, as deep as the editor reads it.
+TEST_F(EditorTest, ArgumentsBehindChainsOfReferences) {
+  IDispatch* app = Open("sector\nselect 0 0\n");
+  IDispatch* level = Fetch(app, "Level");
+  VARIANT links[kMostVariantRefs + 2];
+  links[kMostVariantRefs + 1] = Int(0);
+  for (int k = kMostVariantRefs; k >= 0; --k) {
+    links[k].vt = VT_BYREF | VT_VARIANT;
+    links[k].pvarVal = &links[k + 1];
+  }
+  VARIANT nullRef;
+  nullRef.vt = VT_BYREF | VT_VARIANT;
+  nullRef.pvarVal = nullptr;
+  VARIANT toNull;
+  toNull.vt = VT_BYREF | VT_VARIANT;
+  toNull.pvarVal = &nullRef;
+  VARIANT empty;
+  empty.vt = VT_EMPTY;
+  VARIANT toEmpty;
+  toEmpty.vt = VT_BYREF | VT_VARIANT;
+  toEmpty.pvarVal = &empty;
+  std::int32_t index = 4;
+
+  IDispatch* sector = Fetch(level, "getsector", {links[1]});  // four references deep
+  EXPECT_EQ(Call(level, "getsector", kGet, {links[0]}), DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(Call(level, "getsector", kGet, {toNull}), DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(Call(app, "GetSelectedSF", DISPATCH_METHOD, {Int(0), toEmpty, IntRef(index)}), S_OK);
+  EXPECT_EQ(empty.vt, VT_I4);
+  EXPECT_EQ(index, 0);
+  sector->Release();
+  level->Release();
+  app->Release();
+
+  const std::vector<std::string> lines = LogLines();
+  auto has = [&lines](const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
+  EXPECT_TRUE(has("invoke level getsector 3 (&&&&I4:0) result => DISPATCH:sector0"));
+  EXPECT_TRUE(has("invoke level getsector 3 (&&&&&...) noresult => fail 0x80020005"));
+  EXPECT_TRUE(has("invoke level getsector 3 (&&(null)) noresult => fail 0x80020005"));
+  EXPECT_TRUE(has("invoke app GetSelectedSF 1 (I4:0, &EMPTY, &I4:4) noresult => ok"));
+}
+
 TEST_F(EditorTest, DispatchValuesAreFreshObjectsWithoutMembers) {
   IDispatch* app = Open("version DISPATCH\nmapmode BSTR:\"x\"\n");
   IDispatch* first = Fetch(app, "Version");
