@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include "jedsim.h"
@@ -102,8 +103,7 @@ Object* Object::Get(const std::shared_ptr<World>& world, Kind kind, std::int64_t
     case Kind::Level: slot = &w.level; break;
     case Kind::Sector: slot = &w.sectors[sector]; break;
     case Kind::Surface:
-      slot = &w.surfaces[static_cast<std::uint64_t>(sector) << 32 |
-                         static_cast<std::uint32_t>(surface)];
+      slot = &w.surfaces[SurfaceKey(sector, surface)];
       break;
     case Kind::Dummy:
       sector = static_cast<std::int64_t>(++w.dummiesMade);
@@ -187,8 +187,7 @@ void Object::Forget(World& w, Kind kind, std::int64_t sector, std::int64_t surfa
     case Kind::Level: w.level = nullptr; break;
     case Kind::Sector: w.sectors.erase(sector); break;
     case Kind::Surface:
-      w.surfaces.erase(static_cast<std::uint64_t>(sector) << 32 |
-                       static_cast<std::uint32_t>(surface));
+      w.surfaces.erase(SurfaceKey(sector, surface));
       break;
     case Kind::Dummy: w.dummies.erase(static_cast<std::uint64_t>(sector)); break;
   }
@@ -209,16 +208,17 @@ void Object::LogEnd() {
   auto held = [&log](const Object* o) {
     log.Line("held " + o->Name() + " " + std::to_string(o->references()));
   };
+  // The tables are unordered; the log lists each in the order of its indices.
+  auto heldInOrder = [&held](const auto& table) {
+    std::vector<std::pair<typename std::decay_t<decltype(table)>::key_type, Object*>> sorted(
+        table.begin(), table.end());
+    std::sort(sorted.begin(), sorted.end());
+    for (const auto& entry : sorted) held(entry.second);
+  };
   if (w.level) held(w.level);
-  std::vector<std::pair<std::int64_t, Object*>> sectors(w.sectors.begin(), w.sectors.end());
-  std::sort(sectors.begin(), sectors.end());
-  for (const auto& [index, o] : sectors) held(o);
-  std::vector<std::pair<std::uint64_t, Object*>> surfaces(w.surfaces.begin(), w.surfaces.end());
-  std::sort(surfaces.begin(), surfaces.end());
-  for (const auto& [index, o] : surfaces) held(o);
-  std::vector<std::pair<std::uint64_t, Object*>> dummies(w.dummies.begin(), w.dummies.end());
-  std::sort(dummies.begin(), dummies.end());
-  for (const auto& [index, o] : dummies) held(o);
+  heldInOrder(w.sectors);
+  heldInOrder(w.surfaces);
+  heldInOrder(w.dummies);
   log.Line("mapmode " + FormatValue(w.mapMode));
   const Level& level = *w.scenario.level;
   std::string line;
@@ -268,7 +268,7 @@ HRESULT STDMETHODCALLTYPE Object::GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames
       if (!refused) member = FindMember(kind_, name);
     }
     for (UINT k = 0; k < cNames; ++k) rgDispId[k] = DISPID_UNKNOWN;
-    if (member != nullptr) rgDispId[0] = member->id;
+    if (member != nullptr) rgDispId[0] = DispatchIdOf(*member);
     if (w.log) {
       std::string line = "lookup " + Name() + " ";
       if (name != nullptr) {

@@ -303,6 +303,45 @@ TEST_F(EditorTest, FailuresAnswerAsTheScenarioSays) {
   EXPECT_TRUE(has("invoke app #0 3 () result => fail 0x80020003"));
 }
 
+// Clients may keep the dispatch ids they were once answered, so they stay as they have been.
+TEST_F(EditorTest, DispatchIdsStayAsTheyHaveAlwaysBeen) {
+  IDispatch* app = Open("sector\nsurface 0 0 1 4\n");
+  IDispatch* level = Fetch(app, "Level");
+  IDispatch* sector = Fetch(level, "getsector", {Int(0)});
+  std::int32_t s = 0, i = 0;
+  IDispatch* surface = Fetch(level, "GetSurface", {IntRef(s), IntRef(i)});
+  const struct {
+    IDispatch* target;
+    const char* name;
+    DISPID id;
+  } cases[] = {
+      {app, "Version", 1},         {app, "level", 2},         {app, "MAPMODE", 3},
+      {app, "UpdateMap", 4},       {app, "NMultiSelected", 5}, {app, "GetSelectedSF", 6},
+      {app, "release", 7},         {level, "Nsectors", 11},   {level, "getsector", 12},
+      {level, "GetSurface", 13},   {sector, "nsurfaces", 21}, {sector, "Release", 22},
+      {surface, "NormalX", 31},    {surface, "NormalY", 32},  {surface, "NormalZ", 33},
+      {surface, "SurfFlags", 34},  {surface, "release", 35},
+  };
+  for (const auto& c : cases) {
+    OleString wide = Ole(c.name);
+    LPOLESTR names[] = {wide.data()};
+    DISPID id = 0;
+    EXPECT_EQ(c.target->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id), S_OK) << c.name;
+    EXPECT_EQ(id, c.id) << c.name;
+  }
+  // An id is its object's own: the level's "Nsectors" is no member of a sector.
+  VARIANT result;
+  EXPECT_EQ(InvokeId(sector, 11, kGet, {}, &result), DISP_E_MEMBERNOTFOUND);
+  surface->Release();
+  sector->Release();
+  level->Release();
+  app->Release();
+  const std::vector<std::string> lines = LogLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "invoke sector0 #11 3 () result => fail 0x80020003"),
+            lines.end());
+}
+
 TEST_F(EditorTest, ScribbleAndSelectionsWriteThroughReferences) {
   IDispatch* app = Open("scribble\nsector\nsurface 0 0 1 4\nselect none\nselect 0 0\n");
   IDispatch* level = Fetch(app, "Level");
