@@ -81,8 +81,8 @@ HRESULT Raise(EXCEPINFO* excep, const OleString& text) {
   return DISP_E_EXCEPTION;
 }
 
-HRESULT Apply(const Failure& how, EXCEPINFO* excep) {
-  return how.kind == Failure::Kind::Exception ? Raise(excep, how.text) : how.status;
+HRESULT Apply(const ScriptedFailure& how, EXCEPINFO* excep) {
+  return how.kind == ScriptedFailure::Kind::Exception ? Raise(excep, how.text) : how.status;
 }
 
 }  // namespace
@@ -259,7 +259,7 @@ HRESULT STDMETHODCALLTYPE Object::GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames
     if (name != nullptr) {
       bool refused = false;
       for (const FailRule& rule : w.scenario.fails) {
-        if (rule.how.kind == Failure::Kind::UnknownName && Matches(rule.object, *this) &&
+        if (rule.how.kind == ScriptedFailure::Kind::UnknownName && Matches(rule.object, *this) &&
             EqualsIgnoreCase(name, rule.member)) {
           refused = true;
           break;
@@ -332,7 +332,7 @@ HRESULT STDMETHODCALLTYPE Object::Invoke(DISPID dispIdMember, REFIID riid, LCID,
       }
       if (member == nullptr) return DISP_E_MEMBERNOTFOUND;
       for (const FailRule& rule : w.scenario.fails) {
-        if (rule.how.kind != Failure::Kind::UnknownName && Matches(rule.object, *this) &&
+        if (rule.how.kind != ScriptedFailure::Kind::UnknownName && Matches(rule.object, *this) &&
             EqualsIgnoreCase(rule.member, member->name)) {
           return Apply(rule.how, pExcepInfo);
         }

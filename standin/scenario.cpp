@@ -117,7 +117,7 @@ bool ParseObject(std::string_view s, ObjectPattern& out) {
 }
 
 // HOW, from `words[at]` on.
-bool ParseHow(const Words& line, std::size_t at, bool allowUnknown, Failure& out,
+bool ParseHow(const Words& line, std::size_t at, bool allowUnknown, ScriptedFailure& out,
               std::string& error) {
   if (at >= line.words.size()) {
     error = "missing how the call fails (unknown, exception TEXT or status HEX)";
@@ -133,7 +133,7 @@ bool ParseHow(const Words& line, std::size_t at, bool allowUnknown, Failure& out
       error = "unexpected words after unknown";
       return false;
     }
-    out.kind = Failure::Kind::UnknownName;
+    out.kind = ScriptedFailure::Kind::UnknownName;
     return true;
   }
   if (how == "exception") {
@@ -153,7 +153,7 @@ bool ParseHow(const Words& line, std::size_t at, bool allowUnknown, Failure& out
       error = "text that is not UTF-8";
       return false;
     }
-    out.kind = Failure::Kind::Exception;
+    out.kind = ScriptedFailure::Kind::Exception;
     return true;
   }
   if (how == "status") {
@@ -162,7 +162,7 @@ bool ParseHow(const Words& line, std::size_t at, bool allowUnknown, Failure& out
       error = "status needs one hexadecimal status, such as 0x80004005";
       return false;
     }
-    out.kind = Failure::Kind::Status;
+    out.kind = ScriptedFailure::Kind::Status;
     out.status = static_cast<HRESULT>(code);
     return true;
   }
