@@ -54,9 +54,6 @@ class Level {
   Value Flags(std::int64_t sector, std::int64_t surface) const;
   void SetFlags(std::int64_t sector, std::int64_t surface, const Value& flags);
 
-  // Memory held by the level's own data, in bytes.
-  std::size_t DataBytes() const;
-
  private:
   struct Block;
   const Block& Find(std::int64_t sector) const;

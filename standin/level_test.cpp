@@ -2,10 +2,52 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <set>
+
+// Every allocation of this test program is counted, so that a test can tell how much memory the
+// level takes for itself as it grows.
+namespace {
+std::atomic<std::size_t> gAllocated{0};
+
+void* Allocate(std::size_t size) {
+  gAllocated += size;
+  if (void* p = std::malloc(size != 0 ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+}  // namespace
+
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return Allocate(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+  return operator new(size, tag);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace jedsim {
 namespace {
+
+// The bytes allocated while `grow` runs; what it frees again is not taken off.
+template <typename Grow>
+std::size_t AllocatedBy(Grow grow) {
+  const std::size_t before = gAllocated.load();
+  grow();
+  return gAllocated.load() - before;
+}
 
 TEST(LevelTest, GeneratedSurfacesAreFixedByIndexAndSeed) {
   const GeneratedSurface a = GenerateSurface(1, 12345);
@@ -38,15 +80,18 @@ TEST(LevelTest, GeneratedMixHasEveryKindOfSurface) {
 
 TEST(LevelTest, MillionsOfGeneratedSurfacesTakeLittleMemory) {
   Level level;
-  level.AddSector();
-  level.AddSurface(SurfaceData{{Value::I4(0), Value::I4(0), Value::I4(1)}, Value::I4(4)});
-  ASSERT_TRUE(level.Generate(100000, 100, 9));  // 10^7 surfaces
-  level.AddSector();
+  const SurfaceData plain{{Value::I4(0), Value::I4(0), Value::I4(1)}, Value::I4(4)};
+  EXPECT_LT(AllocatedBy([&] {
+              level.AddSector();
+              level.AddSurface(plain);
+              ASSERT_TRUE(level.Generate(100000, 100, 9));  // 10^7 surfaces
+              level.AddSector();
+            }),
+            4096u);
   EXPECT_EQ(level.SectorCount(), 100002);
   EXPECT_EQ(level.SurfaceCount(0), 1);
   EXPECT_EQ(level.SurfaceCount(100000), 100);
   EXPECT_EQ(level.SurfaceCount(100001), 0);
-  EXPECT_LT(level.DataBytes(), 4096u);
 
   // Sector S, surface I of the block is surface S * 100 + I of its sequence.
   const GeneratedSurface g = GenerateSurface(9, 4321 * 100 + 17);
@@ -54,15 +99,17 @@ TEST(LevelTest, MillionsOfGeneratedSurfacesTakeLittleMemory) {
   EXPECT_EQ(FormatValue(level.Flags(4322, 17)), FormatValue(Value::I4(g.flags)));
 
   // Changed flags cost at most a few bytes a surface, and only where they are written.
-  level.SetFlags(4322, 17, Value::I4(g.flags ^ 1));
+  std::size_t allocated = AllocatedBy([&] { level.SetFlags(4322, 17, Value::I4(g.flags ^ 1)); });
+  EXPECT_LT(allocated, 100000u);
   EXPECT_EQ(FormatValue(level.Flags(4322, 17)), FormatValue(Value::I4(g.flags ^ 1)));
   EXPECT_EQ(FormatValue(level.Flags(4322, 18)),
             FormatValue(Value::I4(GenerateSurface(9, 4321 * 100 + 18).flags)));
-  EXPECT_LT(level.DataBytes(), 100000u);
-  for (std::int64_t s = 1; s <= 100000; ++s) {
-    for (std::int64_t i = 0; i < 100; ++i) level.SetFlags(s, i, Value::I4(7));
-  }
-  EXPECT_LE(level.DataBytes(), 10000000u * 4 + 65536 * 4 + 100000);
+  allocated += AllocatedBy([&] {
+    for (std::int64_t s = 1; s <= 100000; ++s) {
+      for (std::int64_t i = 0; i < 100; ++i) level.SetFlags(s, i, Value::I4(7));
+    }
+  });
+  EXPECT_LE(allocated, 10000000u * 4 + 65536 * 4 + 100000);
   EXPECT_EQ(FormatValue(level.Flags(100000, 99)), "I4:7");
 
   // Flags of another kind are kept as written.
