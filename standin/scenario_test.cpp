@@ -106,6 +106,7 @@ TEST(ScenarioTest, NamesTheFileTheLineAndTheReason) {
       {"version BSTR:\"open # \n", "test.level:1: a quoted text is not closed"},
       {"select 1\n", "test.level:1: expected: select S I, or select none"},
       {"select 1 2147483648\n", "test.level:1: select takes two 32-bit whole numbers"},
+      {"select +-1 0\n", "test.level:1: select takes two 32-bit whole numbers"},
       {"generate -1 3\n", "test.level:1: generate takes whole numbers that are not negative"},
       {"generate 2147483648 1\n",
        "test.level:1: a level has at most 2147483647 sectors, a sector at most 2147483647 surfaces"},

@@ -19,18 +19,6 @@ bool IsIntegerSyntax(std::string_view s) {
   return true;
 }
 
-// A whole number with an optional sign, within [min, max].
-bool ParseInteger(std::string_view s, std::int64_t min, std::int64_t max, std::int64_t& out) {
-  if (!IsIntegerSyntax(s)) return false;
-  if (s[0] == '+') s.remove_prefix(1);
-  std::int64_t v = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || end != s.data() + s.size()) return false;
-  if (v < min || v > max) return false;
-  out = v;
-  return true;
-}
-
 bool ParseUnsigned64(std::string_view s, std::uint64_t& out) {
   if (!s.empty() && s[0] == '+') s.remove_prefix(1);
   if (!IsIntegerSyntax(s) || s[0] == '-') return false;
@@ -180,28 +168,6 @@ const IntegerKind* FindIntegerKind(VARTYPE vt) {
   return nullptr;
 }
 
-bool ParseHex32(std::string_view s, std::uint32_t& out) {
-  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) s.remove_prefix(2);
-  if (s.empty()) return false;
-  std::uint64_t v = 0;
-  for (char c : s) {
-    int digit;
-    if (IsDigit(c)) {
-      digit = c - '0';
-    } else if (c >= 'a' && c <= 'f') {
-      digit = c - 'a' + 10;
-    } else if (c >= 'A' && c <= 'F') {
-      digit = c - 'A' + 10;
-    } else {
-      return false;
-    }
-    v = v * 16 + static_cast<std::uint64_t>(digit);
-    if (v > 0xFFFFFFFFu) return false;
-  }
-  out = static_cast<std::uint32_t>(v);
-  return true;
-}
-
 template <typename Real>
 void AppendShortest(std::string& out, Real value) {
   if (std::isnan(value)) {
@@ -292,6 +258,39 @@ bool IntegerOfPlain(const VARIANT& v, std::int64_t& out) {
 }
 
 }  // namespace
+
+bool ParseInteger(std::string_view s, std::int64_t min, std::int64_t max, std::int64_t& out) {
+  if (!IsIntegerSyntax(s)) return false;
+  if (s[0] == '+') s.remove_prefix(1);
+  std::int64_t v = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || end != s.data() + s.size()) return false;
+  if (v < min || v > max) return false;
+  out = v;
+  return true;
+}
+
+bool ParseHex32(std::string_view s, std::uint32_t& out) {
+  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) s.remove_prefix(2);
+  if (s.empty()) return false;
+  std::uint64_t v = 0;
+  for (char c : s) {
+    int digit;
+    if (IsDigit(c)) {
+      digit = c - '0';
+    } else if (c >= 'a' && c <= 'f') {
+      digit = c - 'a' + 10;
+    } else if (c >= 'A' && c <= 'F') {
+      digit = c - 'A' + 10;
+    } else {
+      return false;
+    }
+    v = v * 16 + static_cast<std::uint64_t>(digit);
+    if (v > 0xFFFFFFFFu) return false;
+  }
+  out = static_cast<std::uint32_t>(v);
+  return true;
+}
 
 bool ParseValue(std::string_view word, Value& out, std::string& error) {
   out = Value{};

@@ -37,6 +37,12 @@ struct Value {
   }
 };
 
+// A whole number as scenario files write it: an optional sign and decimal digits, within
+// [min, max].
+bool ParseInteger(std::string_view text, std::int64_t min, std::int64_t max, std::int64_t& out);
+// A 32-bit code: `0x` (optional) and hexadecimal digits.
+bool ParseHex32(std::string_view text, std::uint32_t& out);
+
 // Reads a value written as in a scenario file. On failure, `error` says why.
 bool ParseValue(std::string_view word, Value& out, std::string& error);
 
