@@ -23,7 +23,9 @@ HRESULT Answer(Call& call, const Value& value) {
 
 HRESULT AnswerObject(Call& call, Kind kind, std::int64_t sector = 0, std::int64_t surface = 0) {
   // A caller that wants no result takes no reference, so none is made for it.
-  if (call.wantResult) call.object = Object::Get(call.self.sharedWorld(), kind, sector, surface);
+  if (call.wantResult) {
+    call.object = ComPtr<Object>(Object::Get(call.self.sharedWorld(), kind, sector, surface));
+  }
   return S_OK;
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "com_ptr.h"
 #include "objects.h"
 
 namespace jedsim {
@@ -59,7 +60,7 @@ struct Call {
   // What the member answers.
   bool hasValue = false;
   Value value;                // a DISPATCH value: a new dummy is made for it
-  Object* object = nullptr;   // an object handed out, with one reference
+  ComPtr<Object> object;      // an object handed out
   OleString exception;        // with DISP_E_EXCEPTION
   UINT argError = 0;          // with DISP_E_TYPEMISMATCH: the index in rgvarg
 

@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "com_ptr.h"
 #include "jedsim.h"
 #include "members.h"
 
@@ -149,9 +150,9 @@ Object* Object::FromDispatch(IDispatch* dispatch) {
   if (dispatch == nullptr || FAILED(dispatch->QueryInterface(kObjectIid, &p)) || p == nullptr) {
     return nullptr;
   }
-  Object* o = static_cast<Object*>(static_cast<IDispatch*>(p));
-  o->Release();
-  return o;
+  // The caller's reference keeps the object alive; the one that QueryInterface added goes.
+  const ComPtr<IDispatch> added(static_cast<IDispatch*>(p));
+  return static_cast<Object*>(added.Get());
 }
 
 HRESULT STDMETHODCALLTYPE Object::QueryInterface(REFIID riid, void** ppvObject) {
@@ -353,18 +354,15 @@ HRESULT STDMETHODCALLTYPE Object::Invoke(DISPID dispIdMember, REFIID riid, LCID,
       HRESULT hr = InvokeMember(*member, call);
       if (hr == DISP_E_TYPEMISMATCH && puArgErr != nullptr) *puArgErr = call.argError;
       if (hr == DISP_E_EXCEPTION) return Raise(pExcepInfo, call.exception);
-      if (FAILED(hr) || pVarResult == nullptr) {
-        if (call.object != nullptr) call.object->Release();
-        return hr;
+      if (FAILED(hr) || pVarResult == nullptr) return hr;
+      ComPtr<Object> object = std::move(call.object);
+      if (!object && call.hasValue && call.value.vt == VT_DISPATCH) {
+        object = ComPtr<Object>(Get(world_, Kind::Dummy));
       }
-      Object* object = call.object;
-      if (object == nullptr && call.hasValue && call.value.vt == VT_DISPATCH) {
-        object = Get(world_, Kind::Dummy);
-      }
-      if (object != nullptr) {
-        pVarResult->vt = VT_DISPATCH;
-        pVarResult->pdispVal = object;
+      if (object) {
         if (w.log) line += "DISPATCH:" + object->Name();
+        pVarResult->vt = VT_DISPATCH;
+        pVarResult->pdispVal = object.Detach();
       } else if (call.hasValue) {
         if (HRESULT converted = ValueToVariant(call.value, *pVarResult); FAILED(converted)) {
           return converted;
