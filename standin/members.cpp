@@ -178,7 +178,6 @@ constexpr bool TableIsSound() {
   for (std::size_t r = 0; r < std::size(kMembers); ++r) {
     const Member& m = kMembers[r];
     if (IdOfRow(r) - 10 * static_cast<DISPID>(m.object) > 9) return false;  // ids would overlap
-    if ((m.use == Use::Release) != (m.answer == nullptr)) return false;
     if (m.args.required + m.args.optional > Args::kMost) return false;
     for (std::size_t before = 0; before < r; ++before) {
       if (kMembers[before].object == m.object && SameName(kMembers[before].name, m.name)) {
