@@ -1,5 +1,9 @@
 // The values that the editor holds and answers with, written as in its scenario files and its
 // log: `I4:5`, `R8:0.5`, `BSTR:"text"`, `DISPATCH`, a bare number, ...
+//
+// jedsim reads VARIANTs, follows references and writes numbers by its own rules rather than
+// through the program's Variant or the portable VARIANT functions: it checks what those send,
+// so it must not share their faults.
 #pragma once
 
 #include <cstdint>
