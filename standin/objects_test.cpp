@@ -1,6 +1,7 @@
 // The editor driven through IDispatch as Gradix drives it, checked through the log it writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -100,6 +101,12 @@ class EditorTest : public ::testing::Test {
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
+  }
+
+  // Whether the log holds `line`, exactly.
+  bool Logged(const std::string& line) {
+    const std::vector<std::string> lines = LogLines();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
   }
 
   std::string logPath_ = ::testing::TempDir() + "jedsim_objects_test_" +
@@ -289,18 +296,14 @@ TEST_F(EditorTest, FailuresAnswerAsTheScenarioSays) {
   level->Release();
   app->Release();
 
-  const std::vector<std::string> lines = LogLines();
-  auto has = [&lines](const std::string& line) {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-  };
-  EXPECT_TRUE(has("invoke app Version 3 () noresult => fail 0x8000FFFF"));
-  EXPECT_TRUE(has("invoke app UpdateMap 3 () result => fail 0x80020009"));
-  EXPECT_TRUE(has("invoke level Nsectors 3 () result => fail 0x00000001"));
-  EXPECT_TRUE(has("lookup level GetSurface unknown"));
-  EXPECT_TRUE(has("lookup app Nothing unknown"));
-  EXPECT_TRUE(has("invoke app GetSelectedSF 3 (I4:1, &I4:0, &I4:0) result => ok"));
-  EXPECT_TRUE(has("invoke app #99 3 () result => fail 0x80020003"));
-  EXPECT_TRUE(has("invoke app #0 3 () result => fail 0x80020003"));
+  EXPECT_TRUE(Logged("invoke app Version 3 () noresult => fail 0x8000FFFF"));
+  EXPECT_TRUE(Logged("invoke app UpdateMap 3 () result => fail 0x80020009"));
+  EXPECT_TRUE(Logged("invoke level Nsectors 3 () result => fail 0x00000001"));
+  EXPECT_TRUE(Logged("lookup level GetSurface unknown"));
+  EXPECT_TRUE(Logged("lookup app Nothing unknown"));
+  EXPECT_TRUE(Logged("invoke app GetSelectedSF 3 (I4:1, &I4:0, &I4:0) result => ok"));
+  EXPECT_TRUE(Logged("invoke app #99 3 () result => fail 0x80020003"));
+  EXPECT_TRUE(Logged("invoke app #0 3 () result => fail 0x80020003"));
 }
 
 // Clients may keep the dispatch ids they were once answered, so they stay as they have been.
@@ -336,10 +339,7 @@ TEST_F(EditorTest, DispatchIdsStayAsTheyHaveAlwaysBeen) {
   sector->Release();
   level->Release();
   app->Release();
-  const std::vector<std::string> lines = LogLines();
-  EXPECT_NE(std::find(lines.begin(), lines.end(),
-                      "invoke sector0 #11 3 () result => fail 0x80020003"),
-            lines.end());
+  EXPECT_TRUE(Logged("invoke sector0 #11 3 () result => fail 0x80020003"));
 }
 
 TEST_F(EditorTest, ScribbleAndSelectionsWriteThroughReferences) {
@@ -363,10 +363,7 @@ TEST_F(EditorTest, ScribbleAndSelectionsWriteThroughReferences) {
   surface->Release();
   level->Release();
   app->Release();
-  const std::vector<std::string> lines = LogLines();
-  EXPECT_NE(std::find(lines.begin(), lines.end(),
-                      "invoke level GetSurface 3 (&I4:999, &I4:999) noresult => fail 0x80020009"),
-            lines.end());
+  EXPECT_TRUE(Logged("invoke level GetSurface 3 (&I4:999, &I4:999) noresult => fail 0x80020009"));
 }
 
 // The log shows every reference on the way to an argument, as deep as the editor reads it.
@@ -402,14 +399,10 @@ TEST_F(EditorTest, ArgumentsBehindChainsOfReferences) {
   level->Release();
   app->Release();
 
-  const std::vector<std::string> lines = LogLines();
-  auto has = [&lines](const std::string& line) {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-  };
-  EXPECT_TRUE(has("invoke level getsector 3 (&&&&I4:0) result => DISPATCH:sector0"));
-  EXPECT_TRUE(has("invoke level getsector 3 (&&&&&...) noresult => fail 0x80020005"));
-  EXPECT_TRUE(has("invoke level getsector 3 (&&(null)) noresult => fail 0x80020005"));
-  EXPECT_TRUE(has("invoke app GetSelectedSF 1 (I4:0, &EMPTY, &I4:4) noresult => ok"));
+  EXPECT_TRUE(Logged("invoke level getsector 3 (&&&&I4:0) result => DISPATCH:sector0"));
+  EXPECT_TRUE(Logged("invoke level getsector 3 (&&&&&...) noresult => fail 0x80020005"));
+  EXPECT_TRUE(Logged("invoke level getsector 3 (&&(null)) noresult => fail 0x80020005"));
+  EXPECT_TRUE(Logged("invoke app GetSelectedSF 1 (I4:0, &EMPTY, &I4:4) noresult => ok"));
 }
 
 TEST_F(EditorTest, DispatchValuesAreFreshObjectsWithoutMembers) {
@@ -425,16 +418,12 @@ TEST_F(EditorTest, DispatchValuesAreFreshObjectsWithoutMembers) {
   first->Release();
   app->Release();
   second->Release();
-  const std::vector<std::string> lines = LogLines();
-  auto has = [&lines](const std::string& line) {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-  };
-  EXPECT_TRUE(has("invoke app Version 3 () result => DISPATCH:dummy1"));
-  EXPECT_TRUE(has("invoke app Version 3 () result => DISPATCH:dummy2"));
-  EXPECT_TRUE(has("lookup dummy1 Version unknown"));
-  EXPECT_TRUE(has("invoke app MapMode 4 (DISPATCH:dummy1) named=-3 noresult => fail 0x80020005"));
-  EXPECT_TRUE(has("held dummy2 1"));
-  EXPECT_TRUE(has("mapmode BSTR:\"x\""));
+  EXPECT_TRUE(Logged("invoke app Version 3 () result => DISPATCH:dummy1"));
+  EXPECT_TRUE(Logged("invoke app Version 3 () result => DISPATCH:dummy2"));
+  EXPECT_TRUE(Logged("lookup dummy1 Version unknown"));
+  EXPECT_TRUE(Logged("invoke app MapMode 4 (DISPATCH:dummy1) named=-3 noresult => fail 0x80020005"));
+  EXPECT_TRUE(Logged("held dummy2 1"));
+  EXPECT_TRUE(Logged("mapmode BSTR:\"x\""));
 }
 
 TEST_F(EditorTest, RefusedCreation) {
