@@ -52,7 +52,12 @@ const Normal& Pick(const Normal (&table)[N], std::uint64_t bits) {
   return table[bits % N];
 }
 
-}  // namespace
+// The surface at `index` (counting every surface of a generated block in level order) of a
+// block generated from `seed`.
+struct GeneratedSurface {
+  double normal[3];
+  std::int32_t flags;
+};
 
 GeneratedSurface GenerateSurface(std::uint64_t seed, std::uint64_t index) {
   const std::uint64_t h = Mix(Mix(seed) ^ index);
@@ -79,6 +84,8 @@ GeneratedSurface GenerateSurface(std::uint64_t seed, std::uint64_t index) {
   }
   return s;
 }
+
+}  // namespace
 
 struct Level::Block {
   std::int64_t firstSector = 0;

@@ -20,14 +20,6 @@ struct SurfaceData {
   Value flags;
 };
 
-// The surface at `index` (counting every surface of a generated block in level order) of a
-// block generated from `seed`.
-struct GeneratedSurface {
-  double normal[3];
-  std::int32_t flags;
-};
-GeneratedSurface GenerateSurface(std::uint64_t seed, std::uint64_t index);
-
 class Level {
  public:
   Level();

@@ -49,22 +49,39 @@ std::size_t AllocatedBy(Grow grow) {
   return gAllocated.load() - before;
 }
 
+// A surface of a level as its client reads it.
+struct Read {
+  double normal[3];
+  std::int64_t flags;
+};
+Read SurfaceOf(const Level& level, std::int64_t sector, std::int64_t surface) {
+  return {{level.Normal(sector, surface, 0).real, level.Normal(sector, surface, 1).real,
+           level.Normal(sector, surface, 2).real},
+          level.Flags(sector, surface).integer};
+}
+
 TEST(LevelTest, GeneratedSurfacesAreFixedByIndexAndSeed) {
-  const GeneratedSurface a = GenerateSurface(1, 12345);
-  const GeneratedSurface b = GenerateSurface(1, 12345);
-  EXPECT_EQ(a.flags, b.flags);
-  for (int axis = 0; axis < 3; ++axis) EXPECT_EQ(a.normal[axis], b.normal[axis]);
+  Level a, b, other;
+  ASSERT_TRUE(a.Generate(1, 20000, 1));
+  ASSERT_TRUE(b.Generate(1, 20000, 1));
+  ASSERT_TRUE(other.Generate(1, 20000, 2));
+  const Read first = SurfaceOf(a, 0, 12345);
+  const Read again = SurfaceOf(b, 0, 12345);
+  EXPECT_EQ(first.flags, again.flags);
+  for (int axis = 0; axis < 3; ++axis) EXPECT_EQ(first.normal[axis], again.normal[axis]);
   int differing = 0;
-  for (std::uint64_t i = 0; i < 64; ++i) {
-    differing += GenerateSurface(1, i).flags != GenerateSurface(2, i).flags;
+  for (std::int64_t i = 0; i < 64; ++i) {
+    differing += SurfaceOf(a, 0, i).flags != SurfaceOf(other, 0, i).flags;
   }
   EXPECT_GT(differing, 32);
 }
 
 TEST(LevelTest, GeneratedMixHasEveryKindOfSurface) {
+  Level level;
+  ASSERT_TRUE(level.Generate(1, 10000, 1));
   std::set<std::string> seen;
-  for (std::uint64_t i = 0; i < 10000; ++i) {
-    const GeneratedSurface s = GenerateSurface(1, i);
+  for (std::int64_t i = 0; i < 10000; ++i) {
+    const Read s = SurfaceOf(level, 0, i);
     const double z = s.normal[2];
     if (z == 1) seen.insert(s.flags % 2 ? "floor with flag" : "floor without flag");
     if (z == 0) seen.insert("wall");
@@ -93,17 +110,20 @@ TEST(LevelTest, MillionsOfGeneratedSurfacesTakeLittleMemory) {
   EXPECT_EQ(level.SurfaceCount(100000), 100);
   EXPECT_EQ(level.SurfaceCount(100001), 0);
 
-  // Sector S, surface I of the block is surface S * 100 + I of its sequence.
-  const GeneratedSurface g = GenerateSurface(9, 4321 * 100 + 17);
-  EXPECT_EQ(FormatValue(level.Normal(4322, 17, 2)), FormatValue(Value::R8(g.normal[2])));
-  EXPECT_EQ(FormatValue(level.Flags(4322, 17)), FormatValue(Value::I4(g.flags)));
+  // Sector S, surface I of the block is surface S * 100 + I of its sequence: the same as in one
+  // sector of all the block's surfaces.
+  Level flat;
+  ASSERT_TRUE(flat.Generate(1, 10000000, 9));
+  const Value flags = flat.Flags(0, 4321 * 100 + 17);
+  EXPECT_EQ(FormatValue(level.Normal(4322, 17, 2)), FormatValue(flat.Normal(0, 4321 * 100 + 17, 2)));
+  EXPECT_EQ(FormatValue(level.Flags(4322, 17)), FormatValue(flags));
 
   // Changed flags cost at most a few bytes a surface, and only where they are written.
-  std::size_t allocated = AllocatedBy([&] { level.SetFlags(4322, 17, Value::I4(g.flags ^ 1)); });
+  const Value changed = Value::I4(static_cast<std::int32_t>(flags.integer ^ 1));
+  std::size_t allocated = AllocatedBy([&] { level.SetFlags(4322, 17, changed); });
   EXPECT_LT(allocated, 100000u);
-  EXPECT_EQ(FormatValue(level.Flags(4322, 17)), FormatValue(Value::I4(g.flags ^ 1)));
-  EXPECT_EQ(FormatValue(level.Flags(4322, 18)),
-            FormatValue(Value::I4(GenerateSurface(9, 4321 * 100 + 18).flags)));
+  EXPECT_EQ(FormatValue(level.Flags(4322, 17)), FormatValue(changed));
+  EXPECT_EQ(FormatValue(level.Flags(4322, 18)), FormatValue(flat.Flags(0, 4321 * 100 + 18)));
   allocated += AllocatedBy([&] {
     for (std::int64_t s = 1; s <= 100000; ++s) {
       for (std::int64_t i = 0; i < 100; ++i) level.SetFlags(s, i, Value::I4(7));
