@@ -115,7 +115,8 @@ TEST(LevelTest, MillionsOfGeneratedSurfacesTakeLittleMemory) {
   Level flat;
   ASSERT_TRUE(flat.Generate(1, 10000000, 9));
   const Value flags = flat.Flags(0, 4321 * 100 + 17);
-  EXPECT_EQ(FormatValue(level.Normal(4322, 17, 2)), FormatValue(flat.Normal(0, 4321 * 100 + 17, 2)));
+  EXPECT_EQ(FormatValue(level.Normal(4322, 17, 2)),
+            FormatValue(flat.Normal(0, 4321 * 100 + 17, 2)));
   EXPECT_EQ(FormatValue(level.Flags(4322, 17)), FormatValue(flags));
 
   // Changed flags cost at most a few bytes a surface, and only where they are written.

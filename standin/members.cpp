@@ -61,7 +61,8 @@ HRESULT UpdateMap(Call&) { return S_OK; }
 // The optional argument is accepted and has no effect.
 HRESULT NMultiSelected(Call& call) {
   const Scenario& s = WorldOf(call).scenario;
-  return Answer(call, s.selected ? *s.selected : CountAsI4(static_cast<std::int64_t>(s.selections.size())));
+  if (s.selected) return Answer(call, *s.selected);
+  return Answer(call, CountAsI4(static_cast<std::int64_t>(s.selections.size())));
 }
 
 HRESULT GetSelectedSF(Call& call) {
@@ -131,6 +132,7 @@ HRESULT SurfFlags(Call& call) {
 
 constexpr Args kNone{};
 constexpr Args kIndex{1, 0, {Arg::Integer}};
+constexpr Args kSelection{3, 0, {Arg::Integer, Arg::IntegerOut, Arg::IntegerOut}};
 
 // Rows of one object stand together, in the order of their dispatch ids.
 constexpr Member kMembers[] = {
@@ -139,8 +141,7 @@ constexpr Member kMembers[] = {
     {Kind::App, "MapMode", Use::Property, kNone, MapMode},
     {Kind::App, "UpdateMap", Use::Method, kNone, UpdateMap},
     {Kind::App, "NMultiSelected", Use::Get, {0, 1, {Arg::Integer}}, NMultiSelected},
-    {Kind::App, "GetSelectedSF", Use::Method, {3, 0, {Arg::Integer, Arg::IntegerOut, Arg::IntegerOut}},
-     GetSelectedSF},
+    {Kind::App, "GetSelectedSF", Use::Method, kSelection, GetSelectedSF},
     {Kind::App, "release", Use::Release, kNone, nullptr},
 
     {Kind::Level, "Nsectors", Use::Get, kNone, Nsectors},

@@ -329,7 +329,8 @@ TEST_F(EditorTest, DispatchIdsStayAsTheyHaveAlwaysBeen) {
     OleString wide = Ole(c.name);
     LPOLESTR names[] = {wide.data()};
     DISPID id = 0;
-    EXPECT_EQ(c.target->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id), S_OK) << c.name;
+    EXPECT_EQ(c.target->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id), S_OK)
+        << c.name;
     EXPECT_EQ(id, c.id) << c.name;
   }
   // An id is its object's own: the level's "Nsectors" is no member of a sector.
@@ -421,7 +422,8 @@ TEST_F(EditorTest, DispatchValuesAreFreshObjectsWithoutMembers) {
   EXPECT_TRUE(Logged("invoke app Version 3 () result => DISPATCH:dummy1"));
   EXPECT_TRUE(Logged("invoke app Version 3 () result => DISPATCH:dummy2"));
   EXPECT_TRUE(Logged("lookup dummy1 Version unknown"));
-  EXPECT_TRUE(Logged("invoke app MapMode 4 (DISPATCH:dummy1) named=-3 noresult => fail 0x80020005"));
+  EXPECT_TRUE(
+      Logged("invoke app MapMode 4 (DISPATCH:dummy1) named=-3 noresult => fail 0x80020005"));
   EXPECT_TRUE(Logged("held dummy2 1"));
   EXPECT_TRUE(Logged("mapmode BSTR:\"x\""));
 }

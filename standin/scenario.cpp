@@ -73,7 +73,9 @@ bool ParseObject(std::string_view s, ObjectPattern& out) {
   using Kind = ObjectPattern::Kind;
   auto number = [](std::string_view digits, std::int64_t& v) {
     std::uint64_t count;
-    if (!ParseCount(digits, count) || count > std::numeric_limits<std::int64_t>::max()) return false;
+    if (!ParseCount(digits, count) || count > std::numeric_limits<std::int64_t>::max()) {
+      return false;
+    }
     v = static_cast<std::int64_t>(count);
     return true;
   };

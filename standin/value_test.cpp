@@ -164,7 +164,8 @@ TEST(ValueTest, ReferencesToVariantsAreFollowedAsDeepAsTheEditorGoesAndNoDeeper)
         links[k].vt = VT_BYREF | VT_VARIANT;
         links[k].pvarVal = &links[k + 1];
       }
-      const std::string where = std::to_string(refs) + (endByRef ? " refs, I4 by reference" : " refs");
+      const std::string where =
+          std::to_string(refs) + (endByRef ? " refs, I4 by reference" : " refs");
       const bool within = refs <= kMostVariantRefs;
       const bool writable = within && (refs > 0 || endByRef);
       std::int64_t read = 0;
