@@ -134,7 +134,8 @@ constexpr Args kNone{};
 constexpr Args kIndex{1, 0, {Arg::Integer}};
 constexpr Args kSelection{3, 0, {Arg::Integer, Arg::IntegerOut, Arg::IntegerOut}};
 
-// Rows of one object stand together, in the order of their dispatch ids.
+// A row's place sets its member's dispatch id (IdOfRow): a new member goes after the last row of
+// its object, so that no id that a client may hold moves.
 constexpr Member kMembers[] = {
     {Kind::App, "Version", Use::Get, kNone, Version},
     {Kind::App, "Level", Use::Get, kNone, LevelObject},
