@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "com_ptr.h"
 #include "jedsim.h"
 #include "objects.h"
 
@@ -62,10 +63,8 @@ HRESULT Create(const std::string* text, std::string_view name, const char* level
     }
     if (world->scenario.absent) return Refuse(*world, "absent", REGDB_E_CLASSNOTREG, false);
     world->mapMode = world->scenario.mapMode;
-    Object* app = NewApp(std::move(world));
-    const HRESULT hr = app->QueryInterface(riid, ppv);
-    app->Release();
-    return hr;
+    const ComPtr<Object> app(NewApp(std::move(world)));
+    return app->QueryInterface(riid, ppv);
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   } catch (...) {

@@ -3,7 +3,9 @@
 // the built-in demo level) and writes a log of every call it receives (JEDSIM_LOG).
 //
 // The core is written against the platform layer's names only, so the same code runs linked into
-// the portable build and inside the Windows COM servers.
+// the portable build and inside the Windows COM servers. It takes from that layer only what
+// Windows itself provides (VARIANT, BSTR, the COM interfaces); its conversions, value rules and
+// smart pointer are its own, independent of the program it checks (README.md).
 #pragma once
 
 #include <string_view>

@@ -52,7 +52,12 @@ const Normal& Pick(const Normal (&table)[N], std::uint64_t bits) {
   return table[bits % N];
 }
 
-}  // namespace
+// The surface at `index` (counting every surface of a generated block in level order) of a
+// block generated from `seed`.
+struct GeneratedSurface {
+  double normal[3];
+  std::int32_t flags;
+};
 
 GeneratedSurface GenerateSurface(std::uint64_t seed, std::uint64_t index) {
   const std::uint64_t h = Mix(Mix(seed) ^ index);
@@ -79,6 +84,8 @@ GeneratedSurface GenerateSurface(std::uint64_t seed, std::uint64_t index) {
   }
   return s;
 }
+
+}  // namespace
 
 struct Level::Block {
   std::int64_t firstSector = 0;
@@ -168,10 +175,7 @@ Value Level::Flags(std::int64_t sector, std::int64_t surface) const {
   const Block& b = Find(sector);
   if (!b.generated) return b.surfaces[static_cast<std::size_t>(surface)].flags;
   const std::uint64_t index = b.Index(sector, surface);
-  if (!b.otherFlags.empty()) {
-    auto it = b.otherFlags.find(index);
-    if (it != b.otherFlags.end()) return it->second;
-  }
+  if (auto it = b.otherFlags.find(index); it != b.otherFlags.end()) return it->second;
   if (const std::int32_t* chunk = b.ChunkOf(index)) return Value::I4(chunk[index % kChunkSize]);
   return Value::I4(GenerateSurface(b.seed, index).flags);
 }
@@ -200,23 +204,6 @@ void Level::SetFlags(std::int64_t sector, std::int64_t surface, const Value& fla
     }
   }
   b.flagChunks[c][index % kChunkSize] = static_cast<std::int32_t>(flags.integer);
-}
-
-std::size_t Level::DataBytes() const {
-  std::size_t bytes = blocks_.capacity() * sizeof(blocks_[0]);
-  for (const auto& b : blocks_) {
-    bytes += sizeof(Block) + b->surfaces.capacity() * sizeof(SurfaceData);
-    for (const SurfaceData& s : b->surfaces) {
-      for (const Value& v : s.normal) bytes += v.text.capacity() * sizeof(OLECHAR);
-      bytes += s.flags.text.capacity() * sizeof(OLECHAR);
-    }
-    bytes += b->flagChunks.capacity() * sizeof(b->flagChunks[0]);
-    for (const auto& chunk : b->flagChunks) {
-      if (chunk) bytes += kChunkSize * sizeof(std::int32_t);
-    }
-    bytes += b->otherFlags.size() * (sizeof(Value) + 4 * sizeof(void*));
-  }
-  return bytes;
 }
 
 }  // namespace jedsim

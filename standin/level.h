@@ -20,14 +20,6 @@ struct SurfaceData {
   Value flags;
 };
 
-// The surface at `index` (counting every surface of a generated block in level order) of a
-// block generated from `seed`.
-struct GeneratedSurface {
-  double normal[3];
-  std::int32_t flags;
-};
-GeneratedSurface GenerateSurface(std::uint64_t seed, std::uint64_t index);
-
 class Level {
  public:
   Level();
@@ -53,9 +45,6 @@ class Level {
   Value Normal(std::int64_t sector, std::int64_t surface, int axis) const;
   Value Flags(std::int64_t sector, std::int64_t surface) const;
   void SetFlags(std::int64_t sector, std::int64_t surface, const Value& flags);
-
-  // Memory held by the level's own data, in bytes.
-  std::size_t DataBytes() const;
 
  private:
   struct Block;

@@ -2,27 +2,86 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <set>
+
+// Every allocation of this test program is counted, so that a test can tell how much memory the
+// level takes for itself as it grows.
+namespace {
+std::atomic<std::size_t> gAllocated{0};
+
+void* Allocate(std::size_t size) {
+  gAllocated += size;
+  if (void* p = std::malloc(size != 0 ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+}  // namespace
+
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return Allocate(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+  return operator new(size, tag);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace jedsim {
 namespace {
 
+// The bytes allocated while `grow` runs; what it frees again is not taken off.
+template <typename Grow>
+std::size_t AllocatedBy(Grow grow) {
+  const std::size_t before = gAllocated.load();
+  grow();
+  return gAllocated.load() - before;
+}
+
+// A surface of a level as its client reads it.
+struct Read {
+  double normal[3];
+  std::int64_t flags;
+};
+Read SurfaceOf(const Level& level, std::int64_t sector, std::int64_t surface) {
+  return {{level.Normal(sector, surface, 0).real, level.Normal(sector, surface, 1).real,
+           level.Normal(sector, surface, 2).real},
+          level.Flags(sector, surface).integer};
+}
+
 TEST(LevelTest, GeneratedSurfacesAreFixedByIndexAndSeed) {
-  const GeneratedSurface a = GenerateSurface(1, 12345);
-  const GeneratedSurface b = GenerateSurface(1, 12345);
-  EXPECT_EQ(a.flags, b.flags);
-  for (int axis = 0; axis < 3; ++axis) EXPECT_EQ(a.normal[axis], b.normal[axis]);
+  Level a, b, other;
+  ASSERT_TRUE(a.Generate(1, 20000, 1));
+  ASSERT_TRUE(b.Generate(1, 20000, 1));
+  ASSERT_TRUE(other.Generate(1, 20000, 2));
+  const Read first = SurfaceOf(a, 0, 12345);
+  const Read again = SurfaceOf(b, 0, 12345);
+  EXPECT_EQ(first.flags, again.flags);
+  for (int axis = 0; axis < 3; ++axis) EXPECT_EQ(first.normal[axis], again.normal[axis]);
   int differing = 0;
-  for (std::uint64_t i = 0; i < 64; ++i) {
-    differing += GenerateSurface(1, i).flags != GenerateSurface(2, i).flags;
+  for (std::int64_t i = 0; i < 64; ++i) {
+    differing += SurfaceOf(a, 0, i).flags != SurfaceOf(other, 0, i).flags;
   }
   EXPECT_GT(differing, 32);
 }
 
 TEST(LevelTest, GeneratedMixHasEveryKindOfSurface) {
+  Level level;
+  ASSERT_TRUE(level.Generate(1, 10000, 1));
   std::set<std::string> seen;
-  for (std::uint64_t i = 0; i < 10000; ++i) {
-    const GeneratedSurface s = GenerateSurface(1, i);
+  for (std::int64_t i = 0; i < 10000; ++i) {
+    const Read s = SurfaceOf(level, 0, i);
     const double z = s.normal[2];
     if (z == 1) seen.insert(s.flags % 2 ? "floor with flag" : "floor without flag");
     if (z == 0) seen.insert("wall");
@@ -38,31 +97,40 @@ TEST(LevelTest, GeneratedMixHasEveryKindOfSurface) {
 
 TEST(LevelTest, MillionsOfGeneratedSurfacesTakeLittleMemory) {
   Level level;
-  level.AddSector();
-  level.AddSurface(SurfaceData{{Value::I4(0), Value::I4(0), Value::I4(1)}, Value::I4(4)});
-  ASSERT_TRUE(level.Generate(100000, 100, 9));  // 10^7 surfaces
-  level.AddSector();
+  const SurfaceData plain{{Value::I4(0), Value::I4(0), Value::I4(1)}, Value::I4(4)};
+  EXPECT_LT(AllocatedBy([&] {
+              level.AddSector();
+              level.AddSurface(plain);
+              ASSERT_TRUE(level.Generate(100000, 100, 9));  // 10^7 surfaces
+              level.AddSector();
+            }),
+            4096u);
   EXPECT_EQ(level.SectorCount(), 100002);
   EXPECT_EQ(level.SurfaceCount(0), 1);
   EXPECT_EQ(level.SurfaceCount(100000), 100);
   EXPECT_EQ(level.SurfaceCount(100001), 0);
-  EXPECT_LT(level.DataBytes(), 4096u);
 
-  // Sector S, surface I of the block is surface S * 100 + I of its sequence.
-  const GeneratedSurface g = GenerateSurface(9, 4321 * 100 + 17);
-  EXPECT_EQ(FormatValue(level.Normal(4322, 17, 2)), FormatValue(Value::R8(g.normal[2])));
-  EXPECT_EQ(FormatValue(level.Flags(4322, 17)), FormatValue(Value::I4(g.flags)));
+  // Sector S, surface I of the block is surface S * 100 + I of its sequence: the same as in one
+  // sector of all the block's surfaces.
+  Level flat;
+  ASSERT_TRUE(flat.Generate(1, 10000000, 9));
+  const Value flags = flat.Flags(0, 4321 * 100 + 17);
+  EXPECT_EQ(FormatValue(level.Normal(4322, 17, 2)),
+            FormatValue(flat.Normal(0, 4321 * 100 + 17, 2)));
+  EXPECT_EQ(FormatValue(level.Flags(4322, 17)), FormatValue(flags));
 
   // Changed flags cost at most a few bytes a surface, and only where they are written.
-  level.SetFlags(4322, 17, Value::I4(g.flags ^ 1));
-  EXPECT_EQ(FormatValue(level.Flags(4322, 17)), FormatValue(Value::I4(g.flags ^ 1)));
-  EXPECT_EQ(FormatValue(level.Flags(4322, 18)),
-            FormatValue(Value::I4(GenerateSurface(9, 4321 * 100 + 18).flags)));
-  EXPECT_LT(level.DataBytes(), 100000u);
-  for (std::int64_t s = 1; s <= 100000; ++s) {
-    for (std::int64_t i = 0; i < 100; ++i) level.SetFlags(s, i, Value::I4(7));
-  }
-  EXPECT_LE(level.DataBytes(), 10000000u * 4 + 65536 * 4 + 100000);
+  const Value changed = Value::I4(static_cast<std::int32_t>(flags.integer ^ 1));
+  std::size_t allocated = AllocatedBy([&] { level.SetFlags(4322, 17, changed); });
+  EXPECT_LT(allocated, 100000u);
+  EXPECT_EQ(FormatValue(level.Flags(4322, 17)), FormatValue(changed));
+  EXPECT_EQ(FormatValue(level.Flags(4322, 18)), FormatValue(flat.Flags(0, 4321 * 100 + 18)));
+  allocated += AllocatedBy([&] {
+    for (std::int64_t s = 1; s <= 100000; ++s) {
+      for (std::int64_t i = 0; i < 100; ++i) level.SetFlags(s, i, Value::I4(7));
+    }
+  });
+  EXPECT_LE(allocated, 10000000u * 4 + 65536 * 4 + 100000);
   EXPECT_EQ(FormatValue(level.Flags(100000, 99)), "I4:7");
 
   // Flags of another kind are kept as written.

@@ -1,78 +1,37 @@
 #include "members.h"
 
-#include <limits>
+#include <iterator>
 
 namespace jedsim {
 
 namespace {
 
+using Kind = Object::Kind;
 using Use = Member::Use;
-
-constexpr Member kAppMembers[] = {
-    {"Version", 1, Use::Get},        {"Level", 2, Use::Get},
-    {"MapMode", 3, Use::Property},   {"UpdateMap", 4, Use::Method},
-    {"NMultiSelected", 5, Use::Get}, {"GetSelectedSF", 6, Use::Method},
-    {"release", 7, Use::Method},
-};
-constexpr Member kLevelMembers[] = {
-    {"Nsectors", 11, Use::Get}, {"getsector", 12, Use::Get}, {"GetSurface", 13, Use::Get},
-};
-constexpr Member kSectorMembers[] = {
-    {"nsurfaces", 21, Use::Get}, {"release", 22, Use::Method},
-};
-constexpr Member kSurfaceMembers[] = {
-    {"NormalX", 31, Use::Get},       {"NormalY", 32, Use::Get}, {"NormalZ", 33, Use::Get},
-    {"SurfFlags", 34, Use::Property}, {"release", 35, Use::Method},
-};
-
-struct Table {
-  const Member* begin;
-  const Member* end;
-};
-
-Table MembersOf(Object::Kind kind) {
-  switch (kind) {
-    case Object::Kind::App: return {std::begin(kAppMembers), std::end(kAppMembers)};
-    case Object::Kind::Level: return {std::begin(kLevelMembers), std::end(kLevelMembers)};
-    case Object::Kind::Sector: return {std::begin(kSectorMembers), std::end(kSectorMembers)};
-    case Object::Kind::Surface: return {std::begin(kSurfaceMembers), std::end(kSurfaceMembers)};
-    case Object::Kind::Dummy: break;
-  }
-  return {nullptr, nullptr};
-}
+using Arg = Args::Kind;
 
 HRESULT Fail(Call& call, const char* text) {
   call.exception = Ole(text);
   return DISP_E_EXCEPTION;
 }
 
-void Answer(Call& call, const Value& value) {
+HRESULT Answer(Call& call, const Value& value) {
   call.hasValue = true;
   call.value = value;
+  return S_OK;
 }
 
-void AnswerObject(Call& call, Object::Kind kind, std::int64_t sector = 0,
-                  std::int64_t surface = 0) {
-  if (call.wantResult) call.object = Object::Get(call.self.sharedWorld(), kind, sector, surface);
-}
-
-// The K-th argument as an integer in any integer form.
-HRESULT IntegerArg(Call& call, UINT k, std::int64_t& out) {
-  if (IntegerFromVariant(call.arg(k), out)) return S_OK;
-  call.argError = call.argIndex(k);
-  return DISP_E_TYPEMISMATCH;
-}
-
-bool IsIntegerRef(const VARIANT& v) {
-  if ((v.vt & VT_BYREF) == 0 || v.byref == nullptr) return false;
-  std::int64_t ignored;
-  if (v.vt == (VT_BYREF | VT_VARIANT)) {
-    const VARIANT& target = *v.pvarVal;
-    return target.vt == VT_EMPTY || IntegerFromVariant(target, ignored);
+HRESULT AnswerObject(Call& call, Kind kind, std::int64_t sector = 0, std::int64_t surface = 0) {
+  // A caller that wants no result takes no reference, so none is made for it.
+  if (call.wantResult) {
+    call.object = ComPtr<Object>(Object::Get(call.self.sharedWorld(), kind, sector, surface));
   }
-  return IntegerFromVariant(v, ignored);
+  return S_OK;
 }
 
+Value CountAsI4(std::int64_t count) { return Value::I4(static_cast<std::int32_t>(count)); }
+
+// A property write stores any value but an object.
 HRESULT Store(Call& call, Value& into) {
   Value v;
   if (!ValueFromVariant(*call.putValue, v)) {
@@ -83,150 +42,197 @@ HRESULT Store(Call& call, Value& into) {
   return S_OK;
 }
 
-HRESULT InvokeApp(const Member& m, Call& call) {
-  World& w = call.self.world();
-  const Scenario& s = w.scenario;
-  switch (m.id) {
-    case 1: Answer(call, s.version); return S_OK;
-    case 2: AnswerObject(call, Object::Kind::Level); return S_OK;
-    case 3:
-      if (call.put) return Store(call, w.mapMode);
-      Answer(call, w.mapMode);
-      return S_OK;
-    case 4: return S_OK;
-    case 5: {
-      if (call.positional() > 1) return DISP_E_BADPARAMCOUNT;
-      std::int64_t which;
-      if (call.positional() == 1) {
-        if (HRESULT hr = IntegerArg(call, 0, which); FAILED(hr)) return hr;
-      }
-      Answer(call, s.selected ? *s.selected
-                              : Value::I4(static_cast<std::int32_t>(s.selections.size())));
-      return S_OK;
-    }
-    case 6: {
-      if (call.positional() != 3) return DISP_E_BADPARAMCOUNT;
-      std::int64_t index;
-      if (HRESULT hr = IntegerArg(call, 0, index); FAILED(hr)) return hr;
-      for (UINT k = 1; k <= 2; ++k) {
-        if (!IsIntegerRef(call.arg(k))) {
-          call.argError = call.argIndex(k);
-          return DISP_E_TYPEMISMATCH;
-        }
-      }
-      if (index < 0 || static_cast<std::uint64_t>(index) >= s.selections.size()) {
-        return Fail(call, "No such selection");
-      }
-      const Selection& sel = s.selections[static_cast<std::size_t>(index)];
-      if (!sel.none) {
-        WriteIntegerThrough(call.arg(1), sel.sector);
-        WriteIntegerThrough(call.arg(2), sel.surface);
-      }
-      return S_OK;
-    }
-    default: return E_UNEXPECTED;
-  }
+World& WorldOf(Call& call) { return call.self.world(); }
+Level& LevelOf(Call& call) { return *WorldOf(call).scenario.level; }
+
+// ---- app
+
+HRESULT Version(Call& call) { return Answer(call, WorldOf(call).scenario.version); }
+
+HRESULT LevelObject(Call& call) { return AnswerObject(call, Kind::Level); }
+
+HRESULT MapMode(Call& call) {
+  World& w = WorldOf(call);
+  return call.put ? Store(call, w.mapMode) : Answer(call, w.mapMode);
 }
 
-HRESULT InvokeLevel(const Member& m, Call& call) {
-  World& w = call.self.world();
-  const Level& level = *w.scenario.level;
-  switch (m.id) {
-    case 11:
-      Answer(call, w.scenario.nsectors
-                       ? *w.scenario.nsectors
-                       : Value::I4(static_cast<std::int32_t>(level.SectorCount())));
-      return S_OK;
-    case 12: {
-      if (call.positional() != 1) return DISP_E_BADPARAMCOUNT;
-      std::int64_t sector;
-      if (HRESULT hr = IntegerArg(call, 0, sector); FAILED(hr)) return hr;
-      if (sector < 0 || sector >= level.SectorCount()) return Fail(call, "No such sector");
-      AnswerObject(call, Object::Kind::Sector, sector);
-      return S_OK;
-    }
-    case 13: {
-      if (call.positional() != 2) return DISP_E_BADPARAMCOUNT;
-      std::int64_t sector, surface;
-      if (HRESULT hr = IntegerArg(call, 0, sector); FAILED(hr)) return hr;
-      if (HRESULT hr = IntegerArg(call, 1, surface); FAILED(hr)) return hr;
-      if (w.scenario.scribble) {
-        WriteIntegerThrough(call.arg(0), 999);
-        WriteIntegerThrough(call.arg(1), 999);
-      }
-      if (sector < 0 || sector >= level.SectorCount()) return Fail(call, "No such sector");
-      if (surface < 0 || surface >= level.SurfaceCount(sector)) return Fail(call, "No such surface");
-      AnswerObject(call, Object::Kind::Surface, sector, surface);
-      return S_OK;
-    }
-    default: return E_UNEXPECTED;
-  }
+HRESULT UpdateMap(Call&) { return S_OK; }
+
+// The optional argument is accepted and has no effect.
+HRESULT NMultiSelected(Call& call) {
+  const Scenario& s = WorldOf(call).scenario;
+  if (s.selected) return Answer(call, *s.selected);
+  return Answer(call, CountAsI4(static_cast<std::int64_t>(s.selections.size())));
 }
 
-HRESULT InvokeSector(const Member& m, Call& call) {
-  if (m.id != 21) return E_UNEXPECTED;
-  Answer(call, call.self.world().scenario.level->NsurfacesAnswer(call.self.sector()));
+HRESULT GetSelectedSF(Call& call) {
+  const Scenario& s = WorldOf(call).scenario;
+  const std::int64_t index = call.integer[0];
+  if (index < 0 || static_cast<std::uint64_t>(index) >= s.selections.size()) {
+    return Fail(call, "No such selection");
+  }
+  const Selection& sel = s.selections[static_cast<std::size_t>(index)];
+  if (!sel.none) {
+    WriteIntegerThrough(call.arg(1), sel.sector);
+    WriteIntegerThrough(call.arg(2), sel.surface);
+  }
   return S_OK;
 }
 
-HRESULT InvokeSurface(const Member& m, Call& call) {
-  Level& level = *call.self.world().scenario.level;
+// ---- level
+
+HRESULT Nsectors(Call& call) {
+  const Scenario& s = WorldOf(call).scenario;
+  return Answer(call, s.nsectors ? *s.nsectors : CountAsI4(s.level->SectorCount()));
+}
+
+HRESULT GetSector(Call& call) {
+  const std::int64_t sector = call.integer[0];
+  if (sector < 0 || sector >= LevelOf(call).SectorCount()) return Fail(call, "No such sector");
+  return AnswerObject(call, Kind::Sector, sector);
+}
+
+HRESULT GetSurface(Call& call) {
+  const std::int64_t sector = call.integer[0];
+  const std::int64_t surface = call.integer[1];
+  // Written before the indices are checked, as a careless editor would.
+  if (WorldOf(call).scenario.scribble) {
+    WriteIntegerThrough(call.arg(0), 999);
+    WriteIntegerThrough(call.arg(1), 999);
+  }
+  const Level& level = LevelOf(call);
+  if (sector < 0 || sector >= level.SectorCount()) return Fail(call, "No such sector");
+  if (surface < 0 || surface >= level.SurfaceCount(sector)) return Fail(call, "No such surface");
+  return AnswerObject(call, Kind::Surface, sector, surface);
+}
+
+// ---- sector
+
+HRESULT Nsurfaces(Call& call) {
+  return Answer(call, LevelOf(call).NsurfacesAnswer(call.self.sector()));
+}
+
+// ---- surface
+
+template <int axis>
+HRESULT Normal(Call& call) {
+  return Answer(call, LevelOf(call).Normal(call.self.sector(), call.self.surface(), axis));
+}
+
+HRESULT SurfFlags(Call& call) {
+  Level& level = LevelOf(call);
   const std::int64_t s = call.self.sector();
   const std::int64_t i = call.self.surface();
-  switch (m.id) {
-    case 31:
-    case 32:
-    case 33: Answer(call, level.Normal(s, i, static_cast<int>(m.id - 31))); return S_OK;
-    case 34:
-      if (call.put) {
-        Value flags;
-        if (HRESULT hr = Store(call, flags); FAILED(hr)) return hr;
-        level.SetFlags(s, i, flags);
-        return S_OK;
-      }
-      Answer(call, level.Flags(s, i));
-      return S_OK;
-    default: return E_UNEXPECTED;
+  if (!call.put) return Answer(call, level.Flags(s, i));
+  Value flags;
+  if (HRESULT hr = Store(call, flags); FAILED(hr)) return hr;
+  level.SetFlags(s, i, flags);
+  return S_OK;
+}
+
+constexpr Args kNone{};
+constexpr Args kIndex{1, 0, {Arg::Integer}};
+constexpr Args kSelection{3, 0, {Arg::Integer, Arg::IntegerOut, Arg::IntegerOut}};
+
+// A row's place sets its member's dispatch id (IdOfRow): a new member goes after the last row of
+// its object, so that no id that a client may hold moves.
+constexpr Member kMembers[] = {
+    {Kind::App, "Version", Use::Get, kNone, Version},
+    {Kind::App, "Level", Use::Get, kNone, LevelObject},
+    {Kind::App, "MapMode", Use::Property, kNone, MapMode},
+    {Kind::App, "UpdateMap", Use::Method, kNone, UpdateMap},
+    {Kind::App, "NMultiSelected", Use::Get, {0, 1, {Arg::Integer}}, NMultiSelected},
+    {Kind::App, "GetSelectedSF", Use::Method, kSelection, GetSelectedSF},
+    {Kind::App, "release", Use::Release, kNone, nullptr},
+
+    {Kind::Level, "Nsectors", Use::Get, kNone, Nsectors},
+    {Kind::Level, "getsector", Use::Get, kIndex, GetSector},
+    {Kind::Level, "GetSurface", Use::Get, {2, 0, {Arg::Integer, Arg::Integer}}, GetSurface},
+
+    {Kind::Sector, "nsurfaces", Use::Get, kNone, Nsurfaces},
+    {Kind::Sector, "release", Use::Release, kNone, nullptr},
+
+    {Kind::Surface, "NormalX", Use::Get, kNone, Normal<0>},
+    {Kind::Surface, "NormalY", Use::Get, kNone, Normal<1>},
+    {Kind::Surface, "NormalZ", Use::Get, kNone, Normal<2>},
+    {Kind::Surface, "SurfFlags", Use::Property, kNone, SurfFlags},
+    {Kind::Surface, "release", Use::Release, kNone, nullptr},
+};
+
+// A member's dispatch id is ten times its object's number plus its place among that object's
+// rows, counting from 1: the ids jedsim has always answered ("Version" 1, "Nsectors" 11,
+// "nsurfaces" 21, "NormalX" 31), which a client may have kept.
+constexpr DISPID IdOfRow(std::size_t row) {
+  DISPID place = 1;
+  for (std::size_t r = 0; r < row; ++r) place += kMembers[r].object == kMembers[row].object;
+  return 10 * static_cast<DISPID>(kMembers[row].object) + place;
+}
+
+constexpr char Fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+constexpr bool SameName(const char* a, const char* b) {
+  for (; *a != 0 && Fold(*a) == Fold(*b); ++a, ++b) {
   }
+  return *a == *b;
+}
+
+constexpr bool TableIsSound() {
+  for (std::size_t r = 0; r < std::size(kMembers); ++r) {
+    const Member& m = kMembers[r];
+    if (IdOfRow(r) - 10 * static_cast<DISPID>(m.object) > 9) return false;  // ids would overlap
+    if (m.args.required + m.args.optional > Args::kMost) return false;
+    for (std::size_t before = 0; before < r; ++before) {
+      if (kMembers[before].object == m.object && SameName(kMembers[before].name, m.name)) {
+        return false;  // a lookup by name would find only the first
+      }
+    }
+  }
+  return true;
+}
+static_assert(TableIsSound(), "each object: at most nine members, names distinct in any case");
+
+bool IsIntegerArg(Arg kind, const VARIANT& v, std::int64_t& integer) {
+  return kind == Arg::Integer ? IntegerFromVariant(v, integer) : IsIntegerReference(v);
 }
 
 }  // namespace
 
-const Member* FindMember(Object::Kind kind, DISPID id) {
-  const Table t = MembersOf(kind);
-  for (const Member* m = t.begin; m != t.end; ++m) {
-    if (m->id == id) return m;
+const Member* FindMember(Kind kind, const OLECHAR* name) {
+  for (const Member& m : kMembers) {
+    if (m.object == kind && EqualsIgnoreCase(name, m.name)) return &m;
   }
   return nullptr;
 }
 
-const Member* FindMember(Object::Kind kind, const OLECHAR* name) {
-  const Table t = MembersOf(kind);
-  for (const Member* m = t.begin; m != t.end; ++m) {
-    if (EqualsIgnoreCase(name, m->name)) return m;
+const Member* FindMember(Kind kind, DISPID id) {
+  for (std::size_t r = 0; r < std::size(kMembers); ++r) {
+    if (kMembers[r].object == kind && IdOfRow(r) == id) return &kMembers[r];
   }
   return nullptr;
+}
+
+DISPID DispatchIdOf(const Member& member) {
+  return IdOfRow(static_cast<std::size_t>(&member - kMembers));
 }
 
 HRESULT InvokeMember(const Member& m, Call& call) {
-  // Shapes every member shares: what may be written, and how many arguments a member without
-  // arguments takes.
   if (call.put && m.use != Use::Property) return DISP_E_MEMBERNOTFOUND;
-  if (call.put && call.positional() != 0) return DISP_E_BADPARAMCOUNT;
-  const bool takesArguments = m.id == 5 || m.id == 6 || m.id == 12 || m.id == 13;
-  if (!takesArguments && !call.put && call.positional() != 0) return DISP_E_BADPARAMCOUNT;
-  if (m.id == 7 || m.id == 22 || m.id == 35) {
+  const UINT given = call.positional();
+  const bool countFits = call.put ? given == 0
+                                  : given >= m.args.required &&
+                                        given <= UINT{m.args.required} + m.args.optional;
+  if (!countFits) return DISP_E_BADPARAMCOUNT;
+  for (UINT k = 0; k < given; ++k) {
+    if (!IsIntegerArg(m.args.kinds[k], call.arg(k), call.integer[k])) {
+      call.argError = call.argIndex(k);
+      return DISP_E_TYPEMISMATCH;
+    }
+  }
+  if (m.use == Use::Release) {
     call.self.MarkReleased();
     return S_OK;
   }
-  switch (call.self.kind()) {
-    case Object::Kind::App: return InvokeApp(m, call);
-    case Object::Kind::Level: return InvokeLevel(m, call);
-    case Object::Kind::Sector: return InvokeSector(m, call);
-    case Object::Kind::Surface: return InvokeSurface(m, call);
-    case Object::Kind::Dummy: break;
-  }
-  return E_UNEXPECTED;
+  return m.answer(call);
 }
 
 }  // namespace jedsim

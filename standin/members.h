@@ -1,20 +1,49 @@
-// The members of the editor's objects: their names, fixed dispatch ids, and what each does when
-// it is invoked.
+// The members of the editor's objects, one row each in one table (members.cpp): the object it
+// belongs to, its name, how it is used, the arguments it takes and the handler that answers it.
+// A new member is a row and its handler; its dispatch id follows from its place in the table.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
+#include "com_ptr.h"
 #include "objects.h"
 
 namespace jedsim {
 
-struct Member {
-  enum class Use { Get, Method, Property };  // Property: read and written
-  const char* name;  // the spelling the log shows
-  DISPID id;
-  Use use;
+struct Call;
+
+// What a member takes: `required` arguments, then up to `optional` more, each of the kind in
+// `kinds` at its place.
+struct Args {
+  enum class Kind : std::uint8_t {
+    Integer,     // any integer form, by value or by reference
+    IntegerOut,  // an integer passed by reference, which the member writes into
+  };
+  static constexpr std::size_t kMost = 3;
+  std::uint8_t required = 0;
+  std::uint8_t optional = 0;
+  Kind kinds[kMost] = {};
 };
 
-const Member* FindMember(Object::Kind kind, DISPID id);
+struct Member {
+  enum class Use {
+    Get,       // read
+    Method,    // called
+    Property,  // read and written
+    Release,   // called; afterwards the object refuses every further call
+  };
+  Object::Kind object;
+  const char* name;  // the spelling the log shows
+  Use use;
+  Args args;
+  HRESULT (*answer)(Call& call);  // null for Use::Release
+};
+
+// Names match without regard to ASCII letter case.
 const Member* FindMember(Object::Kind kind, const OLECHAR* name);
+const Member* FindMember(Object::Kind kind, DISPID id);
+DISPID DispatchIdOf(const Member& member);
 
 // One Invoke of a member, after the checks that every member shares.
 struct Call {
@@ -27,16 +56,17 @@ struct Call {
   bool put;                   // a property write; `putValue` is the value written
   const VARIANT* putValue;
   bool wantResult;
+  std::int64_t integer[Args::kMost] = {};  // the Args::Kind::Integer arguments, in call order
   // What the member answers.
   bool hasValue = false;
   Value value;                // a DISPATCH value: a new dummy is made for it
-  Object* object = nullptr;   // an object handed out, with one reference
+  ComPtr<Object> object;      // an object handed out
   OleString exception;        // with DISP_E_EXCEPTION
   UINT argError = 0;          // with DISP_E_TYPEMISMATCH: the index in rgvarg
 
   UINT positional() const { return params.cArgs - (put ? 1 : 0); }
-  // The K-th argument in call order.
-  const VARIANT& arg(UINT k) const { return params.rgvarg[params.cArgs - 1 - k]; }
+  // The K-th argument in call order: the last element of rgvarg is the first.
+  const VARIANT& arg(UINT k) const { return params.rgvarg[argIndex(k)]; }
   UINT argIndex(UINT k) const { return params.cArgs - 1 - k; }
 };
 

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <new>
+#include <type_traits>
 #include <vector>
 
+#include "com_ptr.h"
 #include "jedsim.h"
 #include "members.h"
 
@@ -41,32 +43,29 @@ void AppendObject(std::string& out, IDispatch* dispatch) {
   }
 }
 
-void AppendArg(std::string& out, const VARIANT& v, int depth) {
-  const VARTYPE base = static_cast<VARTYPE>(v.vt & ~VT_BYREF);
-  if (v.vt & VT_BYREF) {
+// An argument as the log shows it: `&` for every reference on the way to the value.
+void AppendArg(std::string& out, const VARIANT& v) {
+  const RefChain chain = FollowRefs(v);
+  out.append(static_cast<std::size_t>(chain.refs), '&');
+  switch (chain.end) {
+    case RefChain::End::NullRef: out += "&(null)"; return;
+    case RefChain::End::TooDeep: out += "&..."; return;
+    case RefChain::End::Reached: break;
+  }
+  const VARIANT& last = *chain.last;
+  const VARTYPE base = static_cast<VARTYPE>(last.vt & ~VT_BYREF);
+  if ((last.vt & VT_BYREF) != 0) {
     out += '&';
-    if (v.byref == nullptr) {
-      out += "(null)";
-      return;
-    }
-    if (base == VT_VARIANT) {
-      if (depth < 4) {
-        AppendArg(out, *v.pvarVal, depth + 1);
-      } else {
-        out += "...";
-      }
-      return;
-    }
-    if (base == VT_DISPATCH) return AppendObject(out, *v.ppdispVal);
+    if (base == VT_DISPATCH) return AppendObject(out, *last.ppdispVal);
   } else if (base == VT_DISPATCH) {
-    return AppendObject(out, v.pdispVal);
+    return AppendObject(out, last.pdispVal);
   }
   if (base == VT_UNKNOWN) {
     out += "UNKNOWN";
     return;
   }
   Value value;
-  if (ValueFromVariant(v, value)) {
+  if (ValueFromVariant(last, value)) {
     AppendValue(out, value);
   } else {
     out += "VT:";
@@ -83,8 +82,8 @@ HRESULT Raise(EXCEPINFO* excep, const OleString& text) {
   return DISP_E_EXCEPTION;
 }
 
-HRESULT Apply(const Failure& how, EXCEPINFO* excep) {
-  return how.kind == Failure::Kind::Exception ? Raise(excep, how.text) : how.status;
+HRESULT Apply(const ScriptedFailure& how, EXCEPINFO* excep) {
+  return how.kind == ScriptedFailure::Kind::Exception ? Raise(excep, how.text) : how.status;
 }
 
 }  // namespace
@@ -105,8 +104,7 @@ Object* Object::Get(const std::shared_ptr<World>& world, Kind kind, std::int64_t
     case Kind::Level: slot = &w.level; break;
     case Kind::Sector: slot = &w.sectors[sector]; break;
     case Kind::Surface:
-      slot = &w.surfaces[static_cast<std::uint64_t>(sector) << 32 |
-                         static_cast<std::uint32_t>(surface)];
+      slot = &w.surfaces[SurfaceKey(sector, surface)];
       break;
     case Kind::Dummy:
       sector = static_cast<std::int64_t>(++w.dummiesMade);
@@ -152,9 +150,9 @@ Object* Object::FromDispatch(IDispatch* dispatch) {
   if (dispatch == nullptr || FAILED(dispatch->QueryInterface(kObjectIid, &p)) || p == nullptr) {
     return nullptr;
   }
-  Object* o = static_cast<Object*>(static_cast<IDispatch*>(p));
-  o->Release();
-  return o;
+  // The caller's reference keeps the object alive; the one that QueryInterface added goes.
+  const ComPtr<IDispatch> added(static_cast<IDispatch*>(p));
+  return static_cast<Object*>(added.Get());
 }
 
 HRESULT STDMETHODCALLTYPE Object::QueryInterface(REFIID riid, void** ppvObject) {
@@ -190,8 +188,7 @@ void Object::Forget(World& w, Kind kind, std::int64_t sector, std::int64_t surfa
     case Kind::Level: w.level = nullptr; break;
     case Kind::Sector: w.sectors.erase(sector); break;
     case Kind::Surface:
-      w.surfaces.erase(static_cast<std::uint64_t>(sector) << 32 |
-                       static_cast<std::uint32_t>(surface));
+      w.surfaces.erase(SurfaceKey(sector, surface));
       break;
     case Kind::Dummy: w.dummies.erase(static_cast<std::uint64_t>(sector)); break;
   }
@@ -212,16 +209,17 @@ void Object::LogEnd() {
   auto held = [&log](const Object* o) {
     log.Line("held " + o->Name() + " " + std::to_string(o->references()));
   };
+  // The tables are unordered; the log lists each in the order of its indices.
+  auto heldInOrder = [&held](const auto& table) {
+    std::vector<std::pair<typename std::decay_t<decltype(table)>::key_type, Object*>> sorted(
+        table.begin(), table.end());
+    std::sort(sorted.begin(), sorted.end());
+    for (const auto& entry : sorted) held(entry.second);
+  };
   if (w.level) held(w.level);
-  std::vector<std::pair<std::int64_t, Object*>> sectors(w.sectors.begin(), w.sectors.end());
-  std::sort(sectors.begin(), sectors.end());
-  for (const auto& [index, o] : sectors) held(o);
-  std::vector<std::pair<std::uint64_t, Object*>> surfaces(w.surfaces.begin(), w.surfaces.end());
-  std::sort(surfaces.begin(), surfaces.end());
-  for (const auto& [index, o] : surfaces) held(o);
-  std::vector<std::pair<std::uint64_t, Object*>> dummies(w.dummies.begin(), w.dummies.end());
-  std::sort(dummies.begin(), dummies.end());
-  for (const auto& [index, o] : dummies) held(o);
+  heldInOrder(w.sectors);
+  heldInOrder(w.surfaces);
+  heldInOrder(w.dummies);
   log.Line("mapmode " + FormatValue(w.mapMode));
   const Level& level = *w.scenario.level;
   std::string line;
@@ -262,7 +260,7 @@ HRESULT STDMETHODCALLTYPE Object::GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames
     if (name != nullptr) {
       bool refused = false;
       for (const FailRule& rule : w.scenario.fails) {
-        if (rule.how.kind == Failure::Kind::UnknownName && Matches(rule.object, *this) &&
+        if (rule.how.kind == ScriptedFailure::Kind::UnknownName && Matches(rule.object, *this) &&
             EqualsIgnoreCase(name, rule.member)) {
           refused = true;
           break;
@@ -271,7 +269,7 @@ HRESULT STDMETHODCALLTYPE Object::GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames
       if (!refused) member = FindMember(kind_, name);
     }
     for (UINT k = 0; k < cNames; ++k) rgDispId[k] = DISPID_UNKNOWN;
-    if (member != nullptr) rgDispId[0] = member->id;
+    if (member != nullptr) rgDispId[0] = DispatchIdOf(*member);
     if (w.log) {
       std::string line = "lookup " + Name() + " ";
       if (name != nullptr) {
@@ -310,7 +308,7 @@ HRESULT STDMETHODCALLTYPE Object::Invoke(DISPID dispIdMember, REFIID riid, LCID,
       if (wellFormed) {
         for (UINT k = 0; k < p->cArgs; ++k) {
           if (k != 0) line += ", ";
-          AppendArg(line, p->rgvarg[p->cArgs - 1 - k], 0);
+          AppendArg(line, p->rgvarg[p->cArgs - 1 - k]);
         }
       } else {
         line += "?";
@@ -335,7 +333,7 @@ HRESULT STDMETHODCALLTYPE Object::Invoke(DISPID dispIdMember, REFIID riid, LCID,
       }
       if (member == nullptr) return DISP_E_MEMBERNOTFOUND;
       for (const FailRule& rule : w.scenario.fails) {
-        if (rule.how.kind != Failure::Kind::UnknownName && Matches(rule.object, *this) &&
+        if (rule.how.kind != ScriptedFailure::Kind::UnknownName && Matches(rule.object, *this) &&
             EqualsIgnoreCase(rule.member, member->name)) {
           return Apply(rule.how, pExcepInfo);
         }
@@ -356,18 +354,15 @@ HRESULT STDMETHODCALLTYPE Object::Invoke(DISPID dispIdMember, REFIID riid, LCID,
       HRESULT hr = InvokeMember(*member, call);
       if (hr == DISP_E_TYPEMISMATCH && puArgErr != nullptr) *puArgErr = call.argError;
       if (hr == DISP_E_EXCEPTION) return Raise(pExcepInfo, call.exception);
-      if (FAILED(hr) || pVarResult == nullptr) {
-        if (call.object != nullptr) call.object->Release();
-        return hr;
+      if (FAILED(hr) || pVarResult == nullptr) return hr;
+      ComPtr<Object> object = std::move(call.object);
+      if (!object && call.hasValue && call.value.vt == VT_DISPATCH) {
+        object = ComPtr<Object>(Get(world_, Kind::Dummy));
       }
-      Object* object = call.object;
-      if (object == nullptr && call.hasValue && call.value.vt == VT_DISPATCH) {
-        object = Get(world_, Kind::Dummy);
-      }
-      if (object != nullptr) {
-        pVarResult->vt = VT_DISPATCH;
-        pVarResult->pdispVal = object;
+      if (object) {
         if (w.log) line += "DISPATCH:" + object->Name();
+        pVarResult->vt = VT_DISPATCH;
+        pVarResult->pdispVal = object.Detach();
       } else if (call.hasValue) {
         if (HRESULT converted = ValueToVariant(call.value, *pVarResult); FAILED(converted)) {
           return converted;

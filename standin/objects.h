@@ -16,20 +16,25 @@ namespace jedsim {
 
 class Object;
 
+// The key of a surface in World::surfaces; sorting by it gives level order.
+inline std::uint64_t SurfaceKey(std::int64_t sector, std::int64_t surface) {
+  return static_cast<std::uint64_t>(sector) << 32 | static_cast<std::uint32_t>(surface);
+}
+
 // Everything behind one application object. The application object and every object fetched
 // from it share ownership of it, so the level outlives the application object while a client
 // still holds a sector or a surface.
 struct World {
   Scenario scenario;
   Value mapMode;
-  std::unique_ptr<Log> log;  // null: no log, and no text is formatted for it
+  std::unique_ptr<Log> log;  // null: no log
   std::uint64_t invokes = 0;
   std::uint64_t dummiesMade = 0;
   // Live objects, one per index; an object leaves the table when it is freed.
   Object* app = nullptr;
   Object* level = nullptr;
   std::unordered_map<std::int64_t, Object*> sectors;
-  std::unordered_map<std::uint64_t, Object*> surfaces;  // sector << 32 | surface
+  std::unordered_map<std::uint64_t, Object*> surfaces;  // by SurfaceKey
   std::unordered_map<std::uint64_t, Object*> dummies;
 
   void Line(std::string_view text) {

@@ -1,6 +1,7 @@
 // The editor driven through IDispatch as Gradix drives it, checked through the log it writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -100,6 +101,12 @@ class EditorTest : public ::testing::Test {
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
+  }
+
+  // Whether the log holds `line`, exactly.
+  bool Logged(const std::string& line) {
+    const std::vector<std::string> lines = LogLines();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
   }
 
   std::string logPath_ = ::testing::TempDir() + "jedsim_objects_test_" +
@@ -289,18 +296,51 @@ TEST_F(EditorTest, FailuresAnswerAsTheScenarioSays) {
   level->Release();
   app->Release();
 
-  const std::vector<std::string> lines = LogLines();
-  auto has = [&lines](const std::string& line) {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  EXPECT_TRUE(Logged("invoke app Version 3 () noresult => fail 0x8000FFFF"));
+  EXPECT_TRUE(Logged("invoke app UpdateMap 3 () result => fail 0x80020009"));
+  EXPECT_TRUE(Logged("invoke level Nsectors 3 () result => fail 0x00000001"));
+  EXPECT_TRUE(Logged("lookup level GetSurface unknown"));
+  EXPECT_TRUE(Logged("lookup app Nothing unknown"));
+  EXPECT_TRUE(Logged("invoke app GetSelectedSF 3 (I4:1, &I4:0, &I4:0) result => ok"));
+  EXPECT_TRUE(Logged("invoke app #99 3 () result => fail 0x80020003"));
+  EXPECT_TRUE(Logged("invoke app #0 3 () result => fail 0x80020003"));
+}
+
+// Clients may keep the dispatch ids they were once answered, so they stay as they have been.
+TEST_F(EditorTest, DispatchIdsStayAsTheyHaveAlwaysBeen) {
+  IDispatch* app = Open("sector\nsurface 0 0 1 4\n");
+  IDispatch* level = Fetch(app, "Level");
+  IDispatch* sector = Fetch(level, "getsector", {Int(0)});
+  std::int32_t s = 0, i = 0;
+  IDispatch* surface = Fetch(level, "GetSurface", {IntRef(s), IntRef(i)});
+  const struct {
+    IDispatch* target;
+    const char* name;
+    DISPID id;
+  } cases[] = {
+      {app, "Version", 1},         {app, "level", 2},         {app, "MAPMODE", 3},
+      {app, "UpdateMap", 4},       {app, "NMultiSelected", 5}, {app, "GetSelectedSF", 6},
+      {app, "release", 7},         {level, "Nsectors", 11},   {level, "getsector", 12},
+      {level, "GetSurface", 13},   {sector, "nsurfaces", 21}, {sector, "Release", 22},
+      {surface, "NormalX", 31},    {surface, "NormalY", 32},  {surface, "NormalZ", 33},
+      {surface, "SurfFlags", 34},  {surface, "release", 35},
   };
-  EXPECT_TRUE(has("invoke app Version 3 () noresult => fail 0x8000FFFF"));
-  EXPECT_TRUE(has("invoke app UpdateMap 3 () result => fail 0x80020009"));
-  EXPECT_TRUE(has("invoke level Nsectors 3 () result => fail 0x00000001"));
-  EXPECT_TRUE(has("lookup level GetSurface unknown"));
-  EXPECT_TRUE(has("lookup app Nothing unknown"));
-  EXPECT_TRUE(has("invoke app GetSelectedSF 3 (I4:1, &I4:0, &I4:0) result => ok"));
-  EXPECT_TRUE(has("invoke app #99 3 () result => fail 0x80020003"));
-  EXPECT_TRUE(has("invoke app #0 3 () result => fail 0x80020003"));
+  for (const auto& c : cases) {
+    OleString wide = Ole(c.name);
+    LPOLESTR names[] = {wide.data()};
+    DISPID id = 0;
+    EXPECT_EQ(c.target->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id), S_OK)
+        << c.name;
+    EXPECT_EQ(id, c.id) << c.name;
+  }
+  // An id is its object's own: the level's "Nsectors" is no member of a sector.
+  VARIANT result;
+  EXPECT_EQ(InvokeId(sector, 11, kGet, {}, &result), DISP_E_MEMBERNOTFOUND);
+  surface->Release();
+  sector->Release();
+  level->Release();
+  app->Release();
+  EXPECT_TRUE(Logged("invoke sector0 #11 3 () result => fail 0x80020003"));
 }
 
 TEST_F(EditorTest, ScribbleAndSelectionsWriteThroughReferences) {
@@ -324,10 +364,46 @@ TEST_F(EditorTest, ScribbleAndSelectionsWriteThroughReferences) {
   surface->Release();
   level->Release();
   app->Release();
-  const std::vector<std::string> lines = LogLines();
-  EXPECT_NE(std::find(lines.begin(), lines.end(),
-                      "invoke level GetSurface 3 (&I4:999, &I4:999) noresult => fail 0x80020009"),
-            lines.end());
+  EXPECT_TRUE(Logged("invoke level GetSurface 3 (&I4:999, &I4:999) noresult => fail 0x80020009"));
+}
+
+// The log shows every reference on the way to an argument, as deep as the editor reads it.
+TEST_F(EditorTest, ArgumentsBehindChainsOfReferences) {
+  IDispatch* app = Open("sector\nselect 0 0\n");
+  IDispatch* level = Fetch(app, "Level");
+  VARIANT links[kMostVariantRefs + 2];
+  links[kMostVariantRefs + 1] = Int(0);
+  for (int k = kMostVariantRefs; k >= 0; --k) {
+    links[k].vt = VT_BYREF | VT_VARIANT;
+    links[k].pvarVal = &links[k + 1];
+  }
+  VARIANT nullRef;
+  nullRef.vt = VT_BYREF | VT_VARIANT;
+  nullRef.pvarVal = nullptr;
+  VARIANT toNull;
+  toNull.vt = VT_BYREF | VT_VARIANT;
+  toNull.pvarVal = &nullRef;
+  VARIANT empty;
+  empty.vt = VT_EMPTY;
+  VARIANT toEmpty;
+  toEmpty.vt = VT_BYREF | VT_VARIANT;
+  toEmpty.pvarVal = &empty;
+  std::int32_t index = 4;
+
+  IDispatch* sector = Fetch(level, "getsector", {links[1]});  // four references deep
+  EXPECT_EQ(Call(level, "getsector", kGet, {links[0]}), DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(Call(level, "getsector", kGet, {toNull}), DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(Call(app, "GetSelectedSF", DISPATCH_METHOD, {Int(0), toEmpty, IntRef(index)}), S_OK);
+  EXPECT_EQ(empty.vt, VT_I4);
+  EXPECT_EQ(index, 0);
+  sector->Release();
+  level->Release();
+  app->Release();
+
+  EXPECT_TRUE(Logged("invoke level getsector 3 (&&&&I4:0) result => DISPATCH:sector0"));
+  EXPECT_TRUE(Logged("invoke level getsector 3 (&&&&&...) noresult => fail 0x80020005"));
+  EXPECT_TRUE(Logged("invoke level getsector 3 (&&(null)) noresult => fail 0x80020005"));
+  EXPECT_TRUE(Logged("invoke app GetSelectedSF 1 (I4:0, &EMPTY, &I4:4) noresult => ok"));
 }
 
 TEST_F(EditorTest, DispatchValuesAreFreshObjectsWithoutMembers) {
@@ -343,16 +419,13 @@ TEST_F(EditorTest, DispatchValuesAreFreshObjectsWithoutMembers) {
   first->Release();
   app->Release();
   second->Release();
-  const std::vector<std::string> lines = LogLines();
-  auto has = [&lines](const std::string& line) {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-  };
-  EXPECT_TRUE(has("invoke app Version 3 () result => DISPATCH:dummy1"));
-  EXPECT_TRUE(has("invoke app Version 3 () result => DISPATCH:dummy2"));
-  EXPECT_TRUE(has("lookup dummy1 Version unknown"));
-  EXPECT_TRUE(has("invoke app MapMode 4 (DISPATCH:dummy1) named=-3 noresult => fail 0x80020005"));
-  EXPECT_TRUE(has("held dummy2 1"));
-  EXPECT_TRUE(has("mapmode BSTR:\"x\""));
+  EXPECT_TRUE(Logged("invoke app Version 3 () result => DISPATCH:dummy1"));
+  EXPECT_TRUE(Logged("invoke app Version 3 () result => DISPATCH:dummy2"));
+  EXPECT_TRUE(Logged("lookup dummy1 Version unknown"));
+  EXPECT_TRUE(
+      Logged("invoke app MapMode 4 (DISPATCH:dummy1) named=-3 noresult => fail 0x80020005"));
+  EXPECT_TRUE(Logged("held dummy2 1"));
+  EXPECT_TRUE(Logged("mapmode BSTR:\"x\""));
 }
 
 TEST_F(EditorTest, RefusedCreation) {

@@ -1,5 +1,6 @@
 // Off Windows the portable platform layer keeps the class registry: linking this object file in
 // makes "JED.App" creatable through CLSIDFromProgID and CoCreateInstance.
+#include "com_ptr.h"
 #include "jedsim.h"
 #include "text.h"
 
@@ -10,10 +11,11 @@ namespace {
 // registration, so it is destroyed after this object.
 struct Registration {
   Registration() {
-    IClassFactory* factory = jedsim::NewAppFactory();
+    // The registry takes a reference of its own.
+    const jedsim::ComPtr<IClassFactory> factory(jedsim::NewAppFactory());
     const jedsim::OleString progId = jedsim::Ole(jedsim::kProgId);
-    registered = SUCCEEDED(PortableRegisterClass(progId.c_str(), jedsim::kAppClsid, factory));
-    factory->Release();  // the registry holds its own reference
+    registered =
+        SUCCEEDED(PortableRegisterClass(progId.c_str(), jedsim::kAppClsid, factory.Get()));
   }
   ~Registration() {
     if (registered) PortableUnregisterClass(jedsim::kAppClsid);

@@ -69,26 +69,15 @@ bool ParseCount(std::string_view s, std::uint64_t& out) {
   return ec == std::errc() && end == s.data() + s.size();
 }
 
-bool ParseInt32(std::string_view s, std::int32_t& out) {
-  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
-  if (s.empty() || s[0] == '+') return false;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-  return ec == std::errc() && end == s.data() + s.size();
-}
-
-bool ParseHex(std::string_view s, std::uint32_t& out) {
-  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) s.remove_prefix(2);
-  if (s.empty() || s.size() > 8) return false;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out, 16);
-  return ec == std::errc() && end == s.data() + s.size();
-}
-
 bool ParseObject(std::string_view s, ObjectPattern& out) {
   using Kind = ObjectPattern::Kind;
   auto number = [](std::string_view digits, std::int64_t& v) {
-    if (digits.empty() || digits[0] == '-' || digits[0] == '+') return false;
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
-    return ec == std::errc() && end == digits.data() + digits.size();
+    std::uint64_t count;
+    if (!ParseCount(digits, count) || count > std::numeric_limits<std::int64_t>::max()) {
+      return false;
+    }
+    v = static_cast<std::int64_t>(count);
+    return true;
   };
   if (s == "*") {
     out.kind = Kind::Any;
@@ -117,7 +106,7 @@ bool ParseObject(std::string_view s, ObjectPattern& out) {
 }
 
 // HOW, from `words[at]` on.
-bool ParseHow(const Words& line, std::size_t at, bool allowUnknown, Failure& out,
+bool ParseHow(const Words& line, std::size_t at, bool allowUnknown, ScriptedFailure& out,
               std::string& error) {
   if (at >= line.words.size()) {
     error = "missing how the call fails (unknown, exception TEXT or status HEX)";
@@ -133,7 +122,7 @@ bool ParseHow(const Words& line, std::size_t at, bool allowUnknown, Failure& out
       error = "unexpected words after unknown";
       return false;
     }
-    out.kind = Failure::Kind::UnknownName;
+    out.kind = ScriptedFailure::Kind::UnknownName;
     return true;
   }
   if (how == "exception") {
@@ -153,16 +142,16 @@ bool ParseHow(const Words& line, std::size_t at, bool allowUnknown, Failure& out
       error = "text that is not UTF-8";
       return false;
     }
-    out.kind = Failure::Kind::Exception;
+    out.kind = ScriptedFailure::Kind::Exception;
     return true;
   }
   if (how == "status") {
     std::uint32_t code;
-    if (line.words.size() != at + 2 || !ParseHex(line.words[at + 1], code)) {
+    if (line.words.size() != at + 2 || !ParseHex32(line.words[at + 1], code)) {
       error = "status needs one hexadecimal status, such as 0x80004005";
       return false;
     }
-    out.kind = Failure::Kind::Status;
+    out.kind = ScriptedFailure::Kind::Status;
     out.status = static_cast<HRESULT>(code);
     return true;
   }
@@ -239,10 +228,15 @@ bool ReadLine(const Words& line, Scenario& s, std::string& error) {
     }
     Selection sel;
     if (!expect(3, "select S I, or select none")) return false;
-    if (!ParseInt32(w[1], sel.sector) || !ParseInt32(w[2], sel.surface)) {
+    std::int64_t sector, surface;
+    constexpr std::int64_t kMin = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
+    if (!ParseInteger(w[1], kMin, kMax, sector) || !ParseInteger(w[2], kMin, kMax, surface)) {
       error = "select takes two 32-bit whole numbers";
       return false;
     }
+    sel.sector = static_cast<std::int32_t>(sector);
+    sel.surface = static_cast<std::int32_t>(surface);
     s.selections.push_back(sel);
     return true;
   }

@@ -14,8 +14,9 @@
 
 namespace jedsim {
 
-// How a call fails.
-struct Failure {
+// How a call that a `fail` or `failat` line names fails: the failure the scenario scripts, as
+// opposed to one the editor answers on its own ("No such sector").
+struct ScriptedFailure {
   enum class Kind { UnknownName, Exception, Status };
   Kind kind = Kind::Status;
   OleString text;        // Exception: the description
@@ -33,12 +34,12 @@ struct ObjectPattern {
 struct FailRule {
   ObjectPattern object;
   std::string member;  // matched without regard to letter case
-  Failure how;
+  ScriptedFailure how;
 };
 
 struct FailAtRule {
   std::uint64_t invoke;  // counting from 1
-  Failure how;
+  ScriptedFailure how;
 };
 
 struct Selection {

@@ -77,12 +77,12 @@ TEST(ScenarioTest, ReadsEveryDirective) {
   EXPECT_EQ(s.fails[0].object.sector, 0);
   EXPECT_EQ(s.fails[0].object.surface, 1);
   EXPECT_EQ(s.fails[0].member, "SurfFlags");
-  EXPECT_EQ(s.fails[0].how.kind, Failure::Kind::Exception);
+  EXPECT_EQ(s.fails[0].how.kind, ScriptedFailure::Kind::Exception);
   EXPECT_EQ(s.fails[0].how.text, Ole("Out of \"cheese\""));
   EXPECT_EQ(s.fails[1].object.kind, ObjectPattern::Kind::Any);
   EXPECT_EQ(s.fails[1].how.status, 1);
   EXPECT_EQ(s.fails[2].object.sector, 12);
-  EXPECT_EQ(s.fails[2].how.kind, Failure::Kind::UnknownName);
+  EXPECT_EQ(s.fails[2].how.kind, ScriptedFailure::Kind::UnknownName);
   EXPECT_EQ(s.fails[3].how.text, Ole("# not a comment"));
   ASSERT_EQ(s.failAts.size(), 2u);
   EXPECT_EQ(s.failAts[0].invoke, 3u);
@@ -106,6 +106,7 @@ TEST(ScenarioTest, NamesTheFileTheLineAndTheReason) {
       {"version BSTR:\"open # \n", "test.level:1: a quoted text is not closed"},
       {"select 1\n", "test.level:1: expected: select S I, or select none"},
       {"select 1 2147483648\n", "test.level:1: select takes two 32-bit whole numbers"},
+      {"select +-1 0\n", "test.level:1: select takes two 32-bit whole numbers"},
       {"generate -1 3\n", "test.level:1: generate takes whole numbers that are not negative"},
       {"generate 2147483648 1\n",
        "test.level:1: a level has at most 2147483647 sectors, a sector at most 2147483647 surfaces"},

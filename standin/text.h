@@ -1,4 +1,6 @@
 // Text of the stand-in editor: UTF-8 in its files and log, UTF-16 (OLECHAR) towards its clients.
+// The conversions are jedsim's own, not the program's: the log is how tests see what the program
+// sent, and a fault in the program's conversion must not be hidden by the same fault here.
 #pragma once
 
 #include <cstddef>

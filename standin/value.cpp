@@ -19,18 +19,6 @@ bool IsIntegerSyntax(std::string_view s) {
   return true;
 }
 
-// A whole number with an optional sign, within [min, max].
-bool ParseInteger(std::string_view s, std::int64_t min, std::int64_t max, std::int64_t& out) {
-  if (!IsIntegerSyntax(s)) return false;
-  if (s[0] == '+') s.remove_prefix(1);
-  std::int64_t v = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || end != s.data() + s.size()) return false;
-  if (v < min || v > max) return false;
-  out = v;
-  return true;
-}
-
 bool ParseUnsigned64(std::string_view s, std::uint64_t& out) {
   if (!s.empty() && s[0] == '+') s.remove_prefix(1);
   if (!IsIntegerSyntax(s) || s[0] == '-') return false;
@@ -180,28 +168,6 @@ const IntegerKind* FindIntegerKind(VARTYPE vt) {
   return nullptr;
 }
 
-bool ParseHex32(std::string_view s, std::uint32_t& out) {
-  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) s.remove_prefix(2);
-  if (s.empty()) return false;
-  std::uint64_t v = 0;
-  for (char c : s) {
-    int digit;
-    if (IsDigit(c)) {
-      digit = c - '0';
-    } else if (c >= 'a' && c <= 'f') {
-      digit = c - 'a' + 10;
-    } else if (c >= 'A' && c <= 'F') {
-      digit = c - 'A' + 10;
-    } else {
-      return false;
-    }
-    v = v * 16 + static_cast<std::uint64_t>(digit);
-    if (v > 0xFFFFFFFFu) return false;
-  }
-  out = static_cast<std::uint32_t>(v);
-  return true;
-}
-
 template <typename Real>
 void AppendShortest(std::string& out, Real value) {
   if (std::isnan(value)) {
@@ -213,51 +179,64 @@ void AppendShortest(std::string& out, Real value) {
   if (ec == std::errc()) out.append(buffer, end);
 }
 
+bool IsIntegerKind(VARTYPE vt) { return FindIntegerKind(vt) != nullptr || vt == VT_UI8; }
+
 // The VARIANT that a reference points at, as a VARIANT by value (sharing its text).
 bool Deref(const VARIANT& in, VARIANT& out) {
-  const VARIANT* current = &in;
-  for (int depth = 0; depth < 4; ++depth) {
-    if ((current->vt & VT_BYREF) == 0) {
-      out = *current;
-      return true;
-    }
-    if (current->byref == nullptr) return false;
-    const VARTYPE base = static_cast<VARTYPE>(current->vt & ~VT_BYREF);
-    VARIANT v;
-    v.vt = base;
-    v.wReserved1 = v.wReserved2 = v.wReserved3 = 0;
-    v.llVal = 0;
-    switch (base) {
-      case VT_VARIANT: current = current->pvarVal; continue;
-      case VT_I1:
-      case VT_UI1: v.bVal = *current->pbVal; break;
-      case VT_I2:
-      case VT_UI2: v.iVal = *current->piVal; break;
-      case VT_I4:
-      case VT_UI4:
-      case VT_INT:
-      case VT_UINT: v.lVal = *current->plVal; break;
-      case VT_I8:
-      case VT_UI8: v.llVal = *current->pllVal; break;
-      case VT_R4: v.fltVal = *current->pfltVal; break;
-      case VT_R8: v.dblVal = *current->pdblVal; break;
-      case VT_DATE: v.date = *current->pdate; break;
-      case VT_CY: v.cyVal = *current->pcyVal; break;
-      case VT_BOOL: v.boolVal = *current->pboolVal; break;
-      case VT_DECIMAL:
-        v.decVal = *current->pdecVal;
-        v.vt = VT_DECIMAL;
-        break;
-      case VT_ERROR: v.scode = *current->pscode; break;
-      case VT_BSTR: v.bstrVal = *current->pbstrVal; break;
-      case VT_DISPATCH: v.pdispVal = *current->ppdispVal; break;
-      case VT_UNKNOWN: v.punkVal = *current->ppunkVal; break;
-      default: return false;
-    }
-    out = v;
+  const RefChain chain = FollowRefs(in);
+  if (chain.end != RefChain::End::Reached) return false;
+  const VARIANT& last = *chain.last;
+  if ((last.vt & VT_BYREF) == 0) {
+    out = last;
     return true;
   }
-  return false;
+  const VARTYPE base = static_cast<VARTYPE>(last.vt & ~VT_BYREF);
+  VARIANT v;
+  v.vt = base;
+  v.wReserved1 = v.wReserved2 = v.wReserved3 = 0;
+  v.llVal = 0;
+  switch (base) {
+    case VT_I1:
+    case VT_UI1: v.bVal = *last.pbVal; break;
+    case VT_I2:
+    case VT_UI2: v.iVal = *last.piVal; break;
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT: v.lVal = *last.plVal; break;
+    case VT_I8:
+    case VT_UI8: v.llVal = *last.pllVal; break;
+    case VT_R4: v.fltVal = *last.pfltVal; break;
+    case VT_R8: v.dblVal = *last.pdblVal; break;
+    case VT_DATE: v.date = *last.pdate; break;
+    case VT_CY: v.cyVal = *last.pcyVal; break;
+    case VT_BOOL: v.boolVal = *last.pboolVal; break;
+    case VT_DECIMAL:
+      v.decVal = *last.pdecVal;  // overlays the type code, set again below
+      v.vt = VT_DECIMAL;
+      break;
+    case VT_ERROR: v.scode = *last.pscode; break;
+    case VT_BSTR: v.bstrVal = *last.pbstrVal; break;
+    case VT_DISPATCH: v.pdispVal = *last.ppdispVal; break;
+    case VT_UNKNOWN: v.punkVal = *last.ppunkVal; break;
+    default: return false;
+  }
+  out = v;
+  return true;
+}
+
+// Where an integer passed by reference is written: the last VARIANT of its chain, which either
+// refers to an integer or, reached through a reference to a VARIANT, holds one or nothing. The
+// client lent that VARIANT for writing by passing it by reference.
+VARIANT* IntegerTarget(const VARIANT& variant) {
+  if ((variant.vt & VT_BYREF) == 0) return nullptr;
+  const RefChain chain = FollowRefs(variant);
+  if (chain.end != RefChain::End::Reached) return nullptr;
+  auto* last = const_cast<VARIANT*>(chain.last);
+  if (last->vt == VT_EMPTY || IsIntegerKind(static_cast<VARTYPE>(last->vt & ~VT_BYREF))) {
+    return last;
+  }
+  return nullptr;
 }
 
 bool IntegerOfPlain(const VARIANT& v, std::int64_t& out) {
@@ -279,6 +258,39 @@ bool IntegerOfPlain(const VARIANT& v, std::int64_t& out) {
 }
 
 }  // namespace
+
+bool ParseInteger(std::string_view s, std::int64_t min, std::int64_t max, std::int64_t& out) {
+  if (!IsIntegerSyntax(s)) return false;
+  if (s[0] == '+') s.remove_prefix(1);
+  std::int64_t v = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || end != s.data() + s.size()) return false;
+  if (v < min || v > max) return false;
+  out = v;
+  return true;
+}
+
+bool ParseHex32(std::string_view s, std::uint32_t& out) {
+  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) s.remove_prefix(2);
+  if (s.empty()) return false;
+  std::uint64_t v = 0;
+  for (char c : s) {
+    int digit;
+    if (IsDigit(c)) {
+      digit = c - '0';
+    } else if (c >= 'a' && c <= 'f') {
+      digit = c - 'a' + 10;
+    } else if (c >= 'A' && c <= 'F') {
+      digit = c - 'A' + 10;
+    } else {
+      return false;
+    }
+    v = v * 16 + static_cast<std::uint64_t>(digit);
+    if (v > 0xFFFFFFFFu) return false;
+  }
+  out = static_cast<std::uint32_t>(v);
+  return true;
+}
 
 bool ParseValue(std::string_view word, Value& out, std::string& error) {
   out = Value{};
@@ -479,6 +491,24 @@ std::string FormatValue(const Value& value) {
   return out;
 }
 
+RefChain FollowRefs(const VARIANT& variant) {
+  RefChain chain{&variant, 0, RefChain::End::Reached};
+  while ((chain.last->vt & VT_BYREF) != 0) {
+    if (chain.last->byref == nullptr) {
+      chain.end = RefChain::End::NullRef;
+      break;
+    }
+    if ((chain.last->vt & ~VT_BYREF) != VT_VARIANT) break;
+    if (chain.refs == kMostVariantRefs) {
+      chain.end = RefChain::End::TooDeep;
+      break;
+    }
+    chain.last = chain.last->pvarVal;
+    ++chain.refs;
+  }
+  return chain;
+}
+
 bool ValueFromVariant(const VARIANT& variant, Value& out) {
   VARIANT v;
   if (!Deref(variant, v)) return false;
@@ -544,47 +574,25 @@ bool IntegerFromVariant(const VARIANT& variant, std::int64_t& out) {
   return Deref(variant, v) && IntegerOfPlain(v, out);
 }
 
-namespace {
+bool IsIntegerReference(const VARIANT& variant) { return IntegerTarget(variant) != nullptr; }
 
-bool WriteThrough(const VARIANT& variant, std::int32_t value, int depth) {
-  if ((variant.vt & VT_BYREF) == 0 || variant.byref == nullptr || depth > 3) return false;
-  switch (variant.vt & ~VT_BYREF) {
+bool WriteIntegerThrough(const VARIANT& variant, std::int32_t value) {
+  VARIANT* target = IntegerTarget(variant);
+  if (target == nullptr) return false;
+  if (target->vt == VT_EMPTY) target->vt = VT_I4;
+  const bool byRef = (target->vt & VT_BYREF) != 0;
+  switch (target->vt & ~VT_BYREF) {
     case VT_I1:
-    case VT_UI1: *variant.pbVal = static_cast<BYTE>(value); return true;
+    case VT_UI1: (byRef ? *target->pbVal : target->bVal) = static_cast<BYTE>(value); break;
     case VT_I2:
-    case VT_UI2: *variant.piVal = static_cast<SHORT>(value); return true;
+    case VT_UI2: (byRef ? *target->piVal : target->iVal) = static_cast<SHORT>(value); break;
     case VT_I4:
     case VT_UI4:
     case VT_INT:
-    case VT_UINT: *variant.plVal = value; return true;
-    case VT_I8:
-    case VT_UI8: *variant.pllVal = value; return true;
-    case VT_VARIANT: {
-      VARIANT& target = *variant.pvarVal;
-      if (target.vt & VT_BYREF) return WriteThrough(target, value, depth + 1);
-      if (target.vt == VT_EMPTY) target.vt = VT_I4;
-      switch (target.vt) {
-        case VT_I1:
-        case VT_UI1: target.bVal = static_cast<BYTE>(value); return true;
-        case VT_I2:
-        case VT_UI2: target.iVal = static_cast<SHORT>(value); return true;
-        case VT_I4:
-        case VT_UI4:
-        case VT_INT:
-        case VT_UINT: target.lVal = value; return true;
-        case VT_I8:
-        case VT_UI8: target.llVal = value; return true;
-        default: return false;
-      }
-    }
-    default: return false;
+    case VT_UINT: (byRef ? *target->plVal : target->lVal) = value; break;
+    default: (byRef ? *target->pllVal : target->llVal) = value; break;  // I8, UI8
   }
-}
-
-}  // namespace
-
-bool WriteIntegerThrough(const VARIANT& variant, std::int32_t value) {
-  return WriteThrough(variant, value, 0);
+  return true;
 }
 
 }  // namespace jedsim

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace jedsim {
 namespace {
@@ -140,6 +143,69 @@ TEST(ValueTest, IntegerArgumentsInAnyFormByValueOrByReference) {
   EXPECT_EQ(i4, 999);
   EXPECT_EQ(i2, 999);
   EXPECT_EQ(inner.iVal, 999);
+}
+
+// Reading, checking and writing an integer argument all follow the same chain of references to
+// VARIANTs, ending in an I4 held by value or by reference.
+TEST(ValueTest, ReferencesToVariantsAreFollowedAsDeepAsTheEditorGoesAndNoDeeper) {
+  for (int refs = 0; refs <= kMostVariantRefs + 1; ++refs) {
+    for (const bool endByRef : {false, true}) {
+      std::int32_t pointee = 5;
+      std::vector<VARIANT> links(static_cast<std::size_t>(refs) + 1);
+      VARIANT& end = links.back();
+      if (endByRef) {
+        end.vt = VT_BYREF | VT_I4;
+        end.plVal = reinterpret_cast<LONG*>(&pointee);
+      } else {
+        end.vt = VT_I4;
+        end.lVal = 5;
+      }
+      for (int k = refs - 1; k >= 0; --k) {
+        links[k].vt = VT_BYREF | VT_VARIANT;
+        links[k].pvarVal = &links[k + 1];
+      }
+      const std::string where =
+          std::to_string(refs) + (endByRef ? " refs, I4 by reference" : " refs");
+      const bool within = refs <= kMostVariantRefs;
+      const bool writable = within && (refs > 0 || endByRef);
+      std::int64_t read = 0;
+      EXPECT_EQ(IntegerFromVariant(links[0], read), within) << where;
+      if (within) {
+        EXPECT_EQ(read, 5) << where;
+      }
+      EXPECT_EQ(IsIntegerReference(links[0]), writable) << where;
+      EXPECT_EQ(WriteIntegerThrough(links[0], 9), writable) << where;
+      EXPECT_EQ(endByRef ? pointee : end.lVal, writable ? 9 : 5) << where;
+      const RefChain chain = FollowRefs(links[0]);
+      EXPECT_EQ(chain.end, within ? RefChain::End::Reached : RefChain::End::TooDeep) << where;
+      EXPECT_EQ(chain.refs, std::min(refs, kMostVariantRefs)) << where;
+    }
+  }
+}
+
+TEST(ValueTest, AnEmptyVariantBehindAReferenceTakesAnI4) {
+  VARIANT empty;
+  empty.vt = VT_EMPTY;
+  VARIANT middle;
+  middle.vt = VT_BYREF | VT_VARIANT;
+  middle.pvarVal = &empty;
+  VARIANT outer;
+  outer.vt = VT_BYREF | VT_VARIANT;
+  outer.pvarVal = &middle;
+  VARIANT real;
+  real.vt = VT_R8;
+  real.dblVal = 1;
+  VARIANT toReal;
+  toReal.vt = VT_BYREF | VT_VARIANT;
+  toReal.pvarVal = &real;
+  EXPECT_TRUE(IsIntegerReference(outer));
+  EXPECT_FALSE(IsIntegerReference(toReal));
+  EXPECT_FALSE(IsIntegerReference(empty));
+  EXPECT_TRUE(WriteIntegerThrough(outer, 7));
+  EXPECT_EQ(empty.vt, VT_I4);
+  EXPECT_EQ(empty.lVal, 7);
+  EXPECT_FALSE(WriteIntegerThrough(toReal, 7));
+  EXPECT_EQ(real.vt, VT_R8);
 }
 
 TEST(ValueTest, VariantRoundTrip) {

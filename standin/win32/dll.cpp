@@ -25,7 +25,7 @@ STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
   *ppv = nullptr;
   if (!IsEqualCLSID(rclsid, jedsim::kAppClsid)) return CLASS_E_CLASSNOTAVAILABLE;
   try {
-    jedsim::win32::ComPtr<IClassFactory> factory(jedsim::NewAppFactory());
+    jedsim::ComPtr<IClassFactory> factory(jedsim::NewAppFactory());
     if (!factory) return E_OUTOFMEMORY;
     return factory->QueryInterface(riid, ppv);
   } catch (const std::bad_alloc&) {

@@ -19,7 +19,7 @@
 
 namespace {
 
-using jedsim::win32::ComPtr;
+using jedsim::ComPtr;
 
 // How often the message loop looks whether everything has been freed, in milliseconds.
 constexpr UINT kIdleCheckInterval = 20;

@@ -1,11 +1,16 @@
 #include "registry.h"
 
 #include <string>
+#include <type_traits>
 
 #include "jedsim.h"
+#include "text.h"
 
 namespace jedsim::win32 {
 namespace {
+
+// OLECHAR is wchar_t on Windows, so the editor's UTF-16 texts are the registry's wide texts.
+static_assert(std::is_same_v<OleString, std::wstring>);
 
 // An open registry key, closed when it goes.
 class Key {
@@ -35,11 +40,6 @@ class Key {
  private:
   HKEY key_ = nullptr;
 };
-
-// The ProgID is plain ASCII.
-std::wstring Widen(const char* text) {
-  return std::wstring(text, text + std::char_traits<char>::length(text));
-}
 
 std::wstring ClassIdText() {
   wchar_t text[40] = {};
@@ -84,7 +84,7 @@ std::wstring ModulePath(HMODULE module) {
 }
 
 HRESULT RegisterServer(Server server, const wchar_t* modulePath) {
-  const std::wstring progId = Widen(kProgId);
+  const OleString progId = Ole(kProgId);
   const std::wstring classKey = ClassKeyPath();
 
   Key progIdKey, progIdClass, classRoot, classProgId, serverKey;
@@ -118,7 +118,7 @@ HRESULT UnregisterServer(Server server) {
   if (KeyExists(HKEY_CLASSES_ROOT, classKey + L"\\" + ServerKeyName(other))) return S_OK;
 
   status = DeleteTree(HKEY_CLASSES_ROOT, classKey);
-  if (status == ERROR_SUCCESS) status = DeleteTree(HKEY_CLASSES_ROOT, Widen(kProgId));
+  if (status == ERROR_SUCCESS) status = DeleteTree(HKEY_CLASSES_ROOT, Ole(kProgId));
   return FromStatus(status);
 }
 

@@ -1,10 +1,12 @@
-// The one owner of a COM interface reference in the server wrappers: it releases what it holds
-// when it is destroyed or reset, and nothing else in these wrappers calls Release.
+// The owner of a COM interface reference inside jedsim: it releases what it holds when it is
+// destroyed or reset, so that no path, an early return or an exception included, forgets a
+// reference. Nothing else in jedsim calls Release on a reference it holds. (jedsim has this of
+// its own rather than the program's, see README.md.)
 #pragma once
 
 #include <utility>
 
-namespace jedsim::win32 {
+namespace jedsim {
 
 template <class T>
 class ComPtr {
@@ -28,6 +30,9 @@ class ComPtr {
   T* operator->() const noexcept { return ptr_; }
   explicit operator bool() const noexcept { return ptr_ != nullptr; }
 
+  // Hands the reference over to the caller, who owes its Release.
+  [[nodiscard]] T* Detach() noexcept { return std::exchange(ptr_, nullptr); }
+
   void Reset() noexcept {
     if (T* old = std::exchange(ptr_, nullptr)) old->Release();
   }
@@ -36,4 +41,4 @@ class ComPtr {
   T* ptr_ = nullptr;
 };
 
-}  // namespace jedsim::win32
+}  // namespace jedsim
