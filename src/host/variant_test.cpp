@@ -11,6 +11,9 @@
 
 #include "host/failure.h"
 #include "host/fake_dispatch.h"
+#ifndef _WIN32
+#include "platform/portable/scoped_locale.h"
+#endif
 
 namespace host {
 namespace {
@@ -59,6 +62,25 @@ Variant VariantByRef() {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// Text is read as numbers are written in the user's locale; these tests write them as the C
+// locale does, which stands for en-US. The portable layer reads the user's locale from the
+// environment at every conversion, so a test sets it for itself. A Windows program cannot: it
+// has the user locale that Wine took from the environment it started in, which the tests'
+// registration sets; the test then checks that it got the decimal point.
+class CLocale {
+ public:
+  CLocale() {
+    char symbol[8] = {};
+    GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, symbol, sizeof symbol);
+    EXPECT_STREQ(symbol, ".") << "the test needs the C locale's decimal point";
+  }
+
+ private:
+#ifndef _WIN32
+  portable_test::ScopedLocale locale_{"C"};
+#endif
+};
 
 template <class F>
 std::string FailureOf(F&& f) {
@@ -122,6 +144,7 @@ TEST(VariantConversion, ToIntegerFailures) {
 }
 
 TEST(VariantConversion, ToReal) {
+  const CLocale locale;
   struct Case {
     const char* what;
     Variant value;
@@ -230,6 +253,7 @@ TEST(VariantArithmetic, Failures) {
 }
 
 TEST(VariantCompare, Orderings) {
+  const CLocale locale;
   struct Case {
     const char* what;
     Variant left;
@@ -340,6 +364,7 @@ TEST(VariantOwnership, FailedOperationsLeakNothing) {
 }
 
 TEST(VariantOwnership, TextIsDuplicated) {
+  const CLocale locale;
   Variant original = Text("0.8");
   Variant copy = original;
   EXPECT_NE(copy.Raw().bstrVal, original.Raw().bstrVal);
