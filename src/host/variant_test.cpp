@@ -63,11 +63,11 @@ Variant VariantByRef() {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-// Text is read as numbers are written in the user's locale; these tests write them as the C
-// locale does, which stands for en-US. The portable layer reads the user's locale from the
-// environment at every conversion, so a test sets it for itself. A Windows program cannot: it
-// has the user locale that Wine took from the environment it started in, which the tests'
-// registration sets; the test then checks that it got the decimal point.
+// Text and numbers convert by the conventions of the user's locale; a test that holds numbers
+// as text writes them as the C locale does, which stands for en-US. The portable layer reads the
+// user's locale from the environment at every conversion, so such a test sets it for itself. A
+// Windows program cannot: it has the user locale that Wine took from the environment it started
+// in, which the tests' registration sets; the test then checks that it got the decimal point.
 class CLocale {
  public:
   CLocale() {
