@@ -24,8 +24,15 @@ function(gradix_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
+  # A native test sets the user's locale it needs itself (ScopedLocale). A Windows program cannot:
+  # its user locale is the one Wine takes from the environment it starts in, so every Windows
+  # unit test starts in the C locale, which stands for en-US.
+  set(environment)
+  if(WIN32)
+    set(environment ENVIRONMENT LC_ALL=C)
+  endif()
   if(NOT CMAKE_CROSSCOMPILING OR CMAKE_CROSSCOMPILING_EMULATOR)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                         PROPERTIES LABELS "unit;${T_LABELS}")
+                         PROPERTIES LABELS "unit;${T_LABELS}" ${environment})
   endif()
 endfunction()

@@ -49,6 +49,7 @@ Keys:
     log:          the whole log, line for line (log patterns)
     log-seq:      lines that must appear in the log in this order, others between them allowed
     log-not:      lines that must appear nowhere in the log
+    log-once:     lines each of which must appear exactly once in the log
     state:        the lines after the log's `end` line, exactly
     rows:         (tables) a header of column names, then one row per case, cells split at `|`
 
@@ -79,8 +80,24 @@ expanded (innermost first) and escapes decoded:
 
 Text characters stand for their UTF-8 bytes, \xNN for the one byte NN.
 
-Log patterns (log, log-seq, log-not, state): one log line each, compared exactly, except that `*`
-matches any run of characters (`\*` is a star). They are not decoded otherwise.
+Log patterns (log, log-seq, log-not, log-once, state): one log line each. `*` matches any run of
+characters (`\*` is a star); every other character stands for itself (patterns are not decoded
+otherwise), and a pattern matches a log line only as a whole.
+
+    log, log-seq, state   compare letter case exactly: they pin each name as the program sends
+                          it (the editor logs a lookup's name as sent, an invoke's member in the
+                          editor's own spelling).
+    log-not, log-once     ignore letter case in the whole line, as the editor does in member
+                          names: `lookup surface0.0 surfflags` in log-not also refuses
+                          `lookup surface0.0 SurfFlags`, so a name sent in another spelling
+                          cannot slip past. Where the program sends one name in two spellings,
+                          they cannot tell the two apart: "read only once" is then log-once on
+                          the invoke line, whose member is always the editor's spelling.
+
+Every log pattern must be able to match some log line: its first word is one of the log's line
+kinds (create, lookup, invoke, free, end, held, mapmode, surface) or holds a `*`, and a lookup or
+invoke that writes its member's name out names a member of one of the editor's objects (case
+aside). The runner refuses a case file with any other pattern.
 
 Tables. The keys of a table are a template: `{COLUMN}` in any value, the defaults included, and
 in the table's NAME, is replaced by that row's cell before anything else happens. Each row is one case named by NAME.
@@ -126,7 +143,7 @@ import time
 
 DEMO = object()
 KEYS = {"scenario", "scenario+", "stdin", "stdin-from", "stdout-to", "env", "args", "stdout", "status",
-        "log", "log-seq", "log-not", "state"}
+        "log", "log-seq", "log-not", "log-once", "state"}
 LOG_WAIT_SECONDS = 5.0
 
 ANY = "\ue000"
@@ -472,11 +489,12 @@ def compile_case(case):
                                 else " ".join(v["args"][1])) if "args" in v else []
         case.stdout = text_value(v["stdout"], True) if "stdout" in v else None
         case.status = int(v["status"][1]) if "status" in v else None
-        for key in ("log", "log-seq", "log-not", "state"):
+        for key in ("log", "log-seq", "log-not", "log-once", "state"):
             if key in v:
                 kind, raw = v[key]
+                fold = key in ("log-not", "log-once")
                 setattr(case, key.replace("-", "_"),
-                        [log_pattern(line) for line in ([raw] if kind == "inline" else raw)])
+                        [log_pattern(line, fold) for line in ([raw] if kind == "inline" else raw)])
             else:
                 setattr(case, key.replace("-", "_"), None)
     except CaseError as e:
@@ -485,10 +503,26 @@ def compile_case(case):
         raise CaseError("%s: case %s: %s" % (case.where, case.name, e))
 
 
-def log_pattern(line):
+LOG_KINDS = {"create", "lookup", "invoke", "free", "end", "held", "mapmode", "surface"}
+# The members of the editor's objects, as jedsim answers them.
+MEMBERS = {m.lower() for m in (
+    "Version", "Level", "MapMode", "UpdateMap", "NMultiSelected", "GetSelectedSF", "release",
+    "Nsectors", "getsector", "GetSurface", "nsurfaces",
+    "NormalX", "NormalY", "NormalZ", "SurfFlags")}
+
+
+def log_pattern(line, fold=False):
+    """A log pattern: the line as written and its regular expression; `fold` ignores letter
+    case. Refuses a pattern that no log line could match."""
+    words = line.split(" ")
+    if "*" not in words[0] and words[0] not in LOG_KINDS:
+        raise CaseError("log pattern %r: no log line starts with %r" % (line, words[0]))
+    if words[0] in ("lookup", "invoke") and len(words) > 2 and "*" not in words[1] + words[2] \
+            and words[2].lower() not in MEMBERS:
+        raise CaseError("log pattern %r: the editor has no member %r" % (line, words[2]))
     pieces = re.split(r"(\\\*|\*)", line)
     regex = "".join(".*" if p == "*" else re.escape("*" if p == "\\*" else p) for p in pieces)
-    return line, re.compile(regex + r"\Z")
+    return line, re.compile(regex + r"\Z", re.IGNORECASE if fold else 0)
 
 
 # ----------------------------------------------------------------------------------------------
@@ -562,6 +596,12 @@ def check_log(case, log):
             for line in log:
                 if matches(pattern, line):
                     problems.append("log has %r (matches %r)" % (line, pattern[0]))
+    if case.log_once is not None:
+        for pattern in case.log_once:
+            found = [line for line in log if matches(pattern, line)]
+            if len(found) != 1:
+                problems.append("log has %d lines matching %r, not one%s"
+                                % (len(found), pattern[0], "".join("\n       " + l for l in found)))
     if case.state is not None:
         if "end" not in log:
             problems.append("log has no end line")
@@ -576,7 +616,8 @@ def check_log(case, log):
 
 
 def wants_log(case):
-    return any(x is not None for x in (case.log, case.log_seq, case.log_not, case.state))
+    return any(x is not None
+               for x in (case.log, case.log_seq, case.log_not, case.log_once, case.state))
 
 
 def read_log(path):

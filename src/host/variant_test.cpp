@@ -11,6 +11,9 @@
 #include "host/failure.h"
 #include "support/fake_dispatch.h"
 #include "support/host_values.h"
+#ifndef _WIN32
+#include "support/scoped_locale.h"
+#endif
 
 namespace host {
 namespace {
@@ -72,6 +75,25 @@ Variant VariantByRefByRef() {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// Text and numbers convert by the conventions of the user's locale; a test that holds numbers
+// as text writes them as the C locale does, which stands for en-US. The portable layer reads the
+// user's locale from the environment at every conversion, so such a test sets it for itself. A
+// Windows program cannot: it has the user locale that Wine took from the environment it started
+// in, which the tests' registration sets; the test then checks that it got the decimal point.
+class CLocale {
+ public:
+  CLocale() {
+    char symbol[8] = {};
+    GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, symbol, sizeof symbol);
+    EXPECT_STREQ(symbol, ".") << "the test needs the C locale's decimal point";
+  }
+
+ private:
+#ifndef _WIN32
+  test_support::ScopedLocale locale_{"C"};
+#endif
+};
 
 template <class F>
 std::string FailureOf(F&& f) {
@@ -138,6 +160,7 @@ TEST(VariantConversion, ToIntegerFailures) {
 }
 
 TEST(VariantConversion, ToReal) {
+  const CLocale locale;
   struct Case {
     const char* what;
     Variant value;
@@ -250,6 +273,7 @@ TEST(VariantArithmetic, Failures) {
 }
 
 TEST(VariantCompare, Orderings) {
+  const CLocale locale;
   struct Case {
     const char* what;
     Variant left;
@@ -361,6 +385,7 @@ TEST(VariantOwnership, FailedOperationsLeakNothing) {
 }
 
 TEST(VariantOwnership, TextIsDuplicated) {
+  const CLocale locale;
   Variant original = Text("0.8");
   Variant copy = original;
   EXPECT_NE(copy.Raw().bstrVal, original.Raw().bstrVal);

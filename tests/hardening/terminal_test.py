@@ -72,7 +72,8 @@ class RealTerminal(unittest.TestCase):
                 f.write(LEVEL)
             status_path = os.path.join(tmp, "status")
             term = Terminal(tmp)
-            env = ["-e", "JEDSIM_LEVEL=" + level, "-e", "JEDSIM_LOG=" + log_path]
+            # The program in the pane runs in the C locale, whatever the one tmux was started in.
+            env = ["-e", "JEDSIM_LEVEL=" + level, "-e", "JEDSIM_LOG=" + log_path, "-e", "LC_ALL=C"]
             # A shell in the pane waits for the program and writes down its exit status: the
             # pane can be reported dead as soon as the program closes the terminal, before it
             # has exited (a sanitizer's checks at exit take a while), and tmux then may never

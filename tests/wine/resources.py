@@ -10,6 +10,7 @@ The manifest is well-formed XML that runs the program as invoker and names the s
 """
 
 import argparse
+import os
 import re
 import shlex
 import subprocess
@@ -43,7 +44,11 @@ def manifest(exe):
 
 
 def banner(wrapper, exe):
-    run = subprocess.run(shlex.split(wrapper) + [exe], input=b"\r\n", stdout=subprocess.PIPE)
+    # Wine sets the prefix's user locale from the environment whenever a program starts: in the
+    # C locale this run leaves it as the other tests in the prefix have it.
+    env = dict(os.environ, LC_ALL="C")
+    run = subprocess.run(shlex.split(wrapper) + [exe], input=b"\r\n", stdout=subprocess.PIPE,
+                         env=env)
     text = run.stdout.decode("latin-1")
     version = re.search(r"^# Gradix v(\S+) ", text, re.M)
     copyright = re.search(r"^# (Copyright .*?) *#\r?$", text, re.M)

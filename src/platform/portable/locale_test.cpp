@@ -43,8 +43,10 @@ TEST(GetLocaleInfoA, TheUserLocaleFromTheEnvironment) {
   EXPECT_EQ(portable::UserLocaleId(), 0x0409u);
 }
 
-// The thread's locale is taken once, as a Windows thread's is when it starts.
+// The thread's locale is taken once, as a Windows thread's is when it starts. Run alone, the
+// first call is this test's own and sees en-US.
 TEST(GetThreadLocale, IsTheUserLocaleOfTheFirstCall) {
+  ScopedLocale english("en_US.UTF-8");
   const LCID first = GetThreadLocale();
   ScopedLocale german("de_DE.UTF-8");
   EXPECT_EQ(GetThreadLocale(), first);

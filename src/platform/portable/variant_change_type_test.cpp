@@ -173,6 +173,7 @@ TEST(VariantChangeTypeEx, ToNumbers) {
 // Texts in the C locale, which the portable layer takes as en-US: decimal point, thousands
 // comma, dollar.
 TEST(VariantChangeTypeEx, TextToNumbers) {
+  ScopedLocale c("C");
   const NumberCase cases[] = {
       {"integer", Text(u"7"), VT_I4, S_OK, 7},
       {"blanks and sign", Text(u"  -12 \t"), VT_I4, S_OK, -12},
@@ -243,6 +244,7 @@ TEST(VariantChangeTypeEx, TextToNumbers) {
 }
 
 TEST(VariantChangeTypeEx, ToText) {
+  ScopedLocale c("C");
   struct Case {
     VARIANT src;
     const char16_t* expected;
@@ -283,6 +285,7 @@ TEST(VariantChangeTypeEx, ByReferenceSourcesConvertTheirValue) {
 }
 
 TEST(VariantChangeTypeEx, LeavesTheDestinationOnFailureAndWorksInPlace) {
+  ScopedLocale c("C");
   VARIANT v = Make(VT_BSTR);
   v.bstrVal = SysAllocString(u"2.5");  // its own: the conversion frees it
   EXPECT_EQ(VariantChangeTypeEx(&v, &v, LOCALE_USER_DEFAULT, 0, VT_R8), S_OK);
