@@ -24,8 +24,13 @@ function(gradix_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
-  if(NOT CMAKE_CROSSCOMPILING OR CMAKE_CROSSCOMPILING_EMULATOR)
+  if(NOT CMAKE_CROSSCOMPILING)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                          PROPERTIES LABELS "unit;${T_LABELS}")
+  elseif(CMAKE_CROSSCOMPILING_EMULATOR)
+    # Under Wine, in the session of the prefix the emulator runs them in (cmake/WineTesting.cmake).
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                         PROPERTIES LABELS "unit;${T_LABELS}"
+                                    FIXTURES_REQUIRED wine_session_plain)
   endif()
 endfunction()
