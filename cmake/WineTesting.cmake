@@ -114,9 +114,9 @@ function(gradix_add_wine_transcripts name prefix cases)
   gradix_wine_test(${test} ${prefix})
   # Wine keeps the user locale in the prefix's registry and rewrites it from LC_ALL or LANG
   # whenever a program starts, so cases that choose a locale must not share the prefix with
-  # any other program while they run.
+  # any other program while they run. A local prefix has one test at a time already.
   file(READ ${cases} text)
-  if(text MATCHES "(LC_ALL|LC_NUMERIC|LANG)=")
+  if(text MATCHES "(LC_ALL|LC_NUMERIC|LANG)=" AND NOT prefix MATCHES "^local")
     set_tests_properties(${test} PROPERTIES RUN_SERIAL ON)
   endif()
 endfunction()
