@@ -27,12 +27,13 @@ function(gradix_add_test name)
   # A native test sets the user's locale it needs itself (ScopedLocale). A Windows program cannot:
   # its user locale is the one Wine takes from the environment it starts in, so every Windows
   # unit test starts in the C locale, which stands for en-US.
-  set(environment)
-  if(WIN32)
-    set(environment ENVIRONMENT LC_ALL=C)
-  endif()
-  if(NOT CMAKE_CROSSCOMPILING OR CMAKE_CROSSCOMPILING_EMULATOR)
+  if(NOT CMAKE_CROSSCOMPILING)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                         PROPERTIES LABELS "unit;${T_LABELS}" ${environment})
+                         PROPERTIES LABELS "unit;${T_LABELS}")
+  elseif(CMAKE_CROSSCOMPILING_EMULATOR)
+    # Under Wine, in the session of the prefix the emulator runs them in (cmake/WineTesting.cmake).
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                         PROPERTIES LABELS "unit;${T_LABELS}" ENVIRONMENT LC_ALL=C
+                                    FIXTURES_REQUIRED wine_session_plain)
   endif()
 endfunction()

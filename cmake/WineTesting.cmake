@@ -5,6 +5,8 @@
 #     wine/inproc   jedsim.dll registered with regsvr32
 #     wine/local1.. jedsim.exe registered with /RegServer (one client at a time in each, so the
 #                   case files are spread over GRADIX_WINE_LOCAL_PREFIXES of them)
+# - a session per prefix (scripts/wine-session): Wine's server, services and desktop kept
+#   running from before the prefix's first test until after its last;
 # - fixtures that register jedsim again before the suites that need it;
 # - every transcript case file run through `wine gradix.exe` twice, against jedsim.dll
 #   (wine.inproc.<group>) and against jedsim.exe (wine.local.<group>);
@@ -43,11 +45,29 @@ foreach(name plain inproc ${local_prefixes})
 endforeach()
 add_custom_target(wine_prefixes ALL DEPENDS ${prefix_stamps})
 
+# gradix_wine_session(PREFIX): one session for the whole suite (scripts/wine-session): Wine's
+# server, services and desktop started once before the prefix's first test and ended after its
+# last. Every test with gradix_wine_environment needs the session of its prefix.
+function(gradix_wine_session name)
+  add_test(NAME wine.session.${name}
+    COMMAND ${GRADIX_WINE_SCRIPTS}/wine-session ${GRADIX_WINE_ROOT}/${name} start)
+  add_test(NAME wine.session.${name}.end
+    COMMAND ${GRADIX_WINE_SCRIPTS}/wine-session ${GRADIX_WINE_ROOT}/${name} stop)
+  set_tests_properties(wine.session.${name} PROPERTIES
+    FIXTURES_SETUP wine_session_${name} RESOURCE_LOCK wine_${name} LABELS wine)
+  set_tests_properties(wine.session.${name}.end PROPERTIES
+    FIXTURES_CLEANUP wine_session_${name} RESOURCE_LOCK wine_${name} LABELS wine)
+endfunction()
+foreach(name plain inproc ${local_prefixes})
+  gradix_wine_session(${name})
+endforeach()
+
 # The environment of every Wine test; `winepath` in the runner reads WINEPREFIX from it.
 function(gradix_wine_environment test prefix)
   set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
     WINEPREFIX=${GRADIX_WINE_ROOT}/${prefix} WINEARCH=win32 WINEDEBUG=-all
     "WINEDLLOVERRIDES=mscoree,mshtml=\;winemenubuilder.exe=d")
+  set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED wine_session_${prefix})
 endfunction()
 
 # Fixtures: jedsim registered, and only the one server meant.
@@ -61,6 +81,10 @@ foreach(prefix IN LISTS local_prefixes)
             $<TARGET_FILE:jedsim_exe>)
   set_tests_properties(wine.register.${prefix} PROPERTIES
     FIXTURES_SETUP wine_${prefix} RESOURCE_LOCK wine_${prefix} LABELS wine)
+endforeach()
+foreach(prefix inproc ${local_prefixes})
+  set_tests_properties(wine.register.${prefix} PROPERTIES
+    FIXTURES_REQUIRED wine_session_${prefix})
 endforeach()
 
 # Properties that every Wine test in PREFIX needs.
@@ -90,9 +114,9 @@ function(gradix_add_wine_transcripts name prefix cases)
   gradix_wine_test(${test} ${prefix})
   # Wine keeps the user locale in the prefix's registry and rewrites it from LC_ALL or LANG
   # whenever a program starts, so cases that choose a locale must not share the prefix with
-  # any other program while they run.
+  # any other program while they run. A local prefix has one test at a time already.
   file(READ ${cases} text)
-  if(text MATCHES "(LC_ALL|LC_NUMERIC|LANG)=")
+  if(text MATCHES "(LC_ALL|LC_NUMERIC|LANG)=" AND NOT prefix MATCHES "^local")
     set_tests_properties(${test} PROPERTIES RUN_SERIAL ON)
   endif()
 endfunction()

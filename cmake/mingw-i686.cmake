@@ -27,9 +27,13 @@ find_program(WINE_PROGRAM NAMES wine)
 if(WINE_PROGRAM)
   set(GRADIX_WINE_RUN ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run)
   cmake_path(NORMAL_PATH GRADIX_WINE_RUN)
+  set(GRADIX_WINE_SESSION ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-session)
+  cmake_path(NORMAL_PATH GRADIX_WINE_SESSION)
   set(GRADIX_WINE_PLAIN_PREFIX ${CMAKE_BINARY_DIR}/wine/plain)
+  # Test discovery runs the tests before the suite's fixtures could start the prefix's session.
   file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/wine/run-plain.sh
-       CONTENT "#!/bin/sh\nexec '${GRADIX_WINE_RUN}' '${GRADIX_WINE_PLAIN_PREFIX}' \"$@\"\n")
+       CONTENT "#!/bin/sh\n'${GRADIX_WINE_SESSION}' '${GRADIX_WINE_PLAIN_PREFIX}' ensure &&
+exec '${GRADIX_WINE_RUN}' '${GRADIX_WINE_PLAIN_PREFIX}' \"$@\"\n")
   file(CHMOD ${CMAKE_BINARY_DIR}/wine/run-plain.sh
        PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
                    WORLD_EXECUTE)

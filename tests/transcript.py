@@ -644,6 +644,28 @@ def wait_for_log(path, seconds=LOG_WAIT_SECONDS):
         time.sleep(0.1)
 
 
+def winepath(path):
+    out = subprocess.run(["winepath", "-w", path], stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL, check=True)
+    return out.stdout.decode().strip()
+
+
+_temp_for_program = {}
+
+
+def windows_path(path):
+    """The name under which a Windows program under Wine finds PATH, as `winepath -w` gives it.
+    The temporary folder, where every run's files lie, is converted once; below it the names
+    stay as they are."""
+    temp = tempfile.gettempdir()
+    below = os.path.relpath(path, temp)
+    if below.startswith(os.pardir):
+        return winepath(path)
+    if temp not in _temp_for_program:
+        _temp_for_program[temp] = winepath(temp).rstrip("\\")
+    return _temp_for_program[temp] + "\\" + below.replace(os.sep, "\\")
+
+
 class Runner:
     def __init__(self, opts):
         self.gradix = opts.gradix
@@ -651,11 +673,7 @@ class Runner:
         self.winepath = opts.winepath
 
     def path_for_program(self, path):
-        if not self.winepath:
-            return path
-        out = subprocess.run(["winepath", "-w", path], stdout=subprocess.PIPE,
-                             stderr=subprocess.DEVNULL, check=True)
-        return out.stdout.decode().strip()
+        return windows_path(path) if self.winepath else path
 
     def environment(self, case, level, log):
         env = {k: v for k, v in os.environ.items()

@@ -16,7 +16,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from transcript import read_log, wait_for_log  # noqa: E402  (the transcript runner's log reading)
+from transcript import read_log, wait_for_log, windows_path  # noqa: E402  (the runner's own)
 
 # A run that has not ended by then has hung; no run of these tests comes near it.
 HANG_GUARD_SECONDS = 120
@@ -48,9 +48,7 @@ def native():
 def program_path(path):
     if not OPTIONS.winepath:
         return path
-    out = subprocess.run(["winepath", "-w", path], stdout=subprocess.PIPE,
-                         stderr=subprocess.DEVNULL, check=True)
-    return out.stdout.decode().strip()
+    return windows_path(path)
 
 
 class Result:

@@ -27,6 +27,42 @@ surface 0 0 1 7          # a floor with the flag: kept
 """
 # What waiting for the screen may take at most before the test calls it a hang.
 SCREEN_GUARD_SECONDS = 60
+# Once the program waits for input, what it wrote before is in the terminal already: tmux needs
+# only this long to draw it. A text still missing then was never written, not merely late.
+DRAW_GRACE_SECONDS = 5
+# The number of the read system call, by machine, as /proc/PID/syscall shows it.
+READ_SYSCALL = {"x86_64": 0, "i386": 3, "i686": 3, "aarch64": 63, "arm64": 63, "riscv64": 63}
+
+
+def children(pid):
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                stat = f.read()
+        except OSError:
+            continue
+        # The command name in parentheses may hold spaces; the parent's id follows the state.
+        if int(stat[stat.rindex(")") + 2:].split()[1]) == pid:
+            found.append(int(entry))
+    return found
+
+
+def waits_for_input(pid):
+    """Whether the process sleeps in a read of its standard input; False when it cannot be told."""
+    number = READ_SYSCALL.get(os.uname().machine)
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            stat = f.read()
+        with open("/proc/%d/syscall" % pid) as f:
+            call = f.read().split()
+    except OSError:
+        return False
+    if stat[stat.rindex(")") + 2] != "S" or len(call) < 2 or not call[0].isdigit():
+        return False
+    return int(call[0]) == number and int(call[1], 16) == 0
 
 
 class Terminal:
@@ -45,16 +81,41 @@ class Terminal:
     def pane(self, field):
         return self.tmux("display-message", "-p", "-t", "gradix", "#{%s}" % field).strip()
 
-    def wait_for(self, condition, what):
+    def program(self):
+        """The process id of the program, which the shell in the pane runs; None before it has
+        started or after it has ended."""
+        found = children(int(self.pane("pane_pid")))
+        return found[0] if found else None
+
+    def wait_for(self, condition, what, asks_for_input=False):
+        """Waits until CONDITION holds. When it should hold by the time the program asks for
+        input, the wait ends as soon as the program has been waiting for input for
+        DRAW_GRACE_SECONDS with CONDITION still false: the program then has not shown what it
+        wrote (not flushed to the terminal, or not written at all)."""
         deadline = time.monotonic() + SCREEN_GUARD_SECONDS
+        waiting_since = None
         while time.monotonic() < deadline:
             if condition():
                 return
+            if asks_for_input:
+                pid = self.program()
+                now = time.monotonic()
+                if pid is None or not waits_for_input(pid):
+                    waiting_since = None
+                elif waiting_since is None:
+                    waiting_since = now
+                elif now - waiting_since > DRAW_GRACE_SECONDS:
+                    raise AssertionError(
+                        "the program waits for input, but the screen does not show %s:\n%s"
+                        % (what, self.screen()))
             time.sleep(0.05)
         raise AssertionError("waited in vain for %s; the screen:\n%s" % (what, self.screen()))
 
     def wait_for_text(self, text):
-        self.wait_for(lambda: self.screen().rstrip().endswith(text), repr(text))
+        """Waits for TEXT at the end of the screen: what the program writes just before it reads
+        its next answer."""
+        self.wait_for(lambda: self.screen().rstrip().endswith(text), repr(text),
+                      asks_for_input=True)
 
     def type(self, keys):
         if keys:
