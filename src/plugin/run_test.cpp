@@ -1,5 +1,5 @@
-// A step of a stage run on a Run of its own, against a fake level and surface. (Inside a test
-// body `Run` names GoogleTest's own member, hence gradix::Run.)
+// A stage, or a step of one, run on a Run of its own against a fake editor. (Inside a test body
+// `Run` names GoogleTest's own member, hence gradix::Run.)
 #include "plugin/run.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/fake_dispatch.h"
@@ -136,6 +137,57 @@ TEST(ProcessSurface, CountersWrapPastTheLargestInteger) {
   EXPECT_EQ(run.SurfacesProcessed, -2147483647 - 1);
   EXPECT_EQ(run.FlagsAdded, -2147483647 - 1);
   EXPECT_EQ(run.FlagsRemoved, 0);
+}
+
+// The whole walk of a level of two sectors, with three surfaces and none: every surface once, in
+// order, and the sector fetched last is the one the run holds (for the editor's "release" at the
+// end); the sector before it was let go when it was replaced.
+TEST(ProcessSurfaces, WalksEverySurfaceOfEverySectorAndHoldsTheLastSector) {
+  FakeDispatch level;
+  FakeDispatch sectors[2];
+  FakeDispatch surface;
+  std::vector<std::pair<LONG, LONG>> fetched;
+  level.members = {{"Nsectors", 1}, {"getsector", 2}, {"GetSurface", 3}};
+  level.onInvoke = [&](DISPPARAMS& params, VARIANT* result, EXCEPINFO&) {
+    switch (level.invokes.back().id) {
+      case 1: result->vt = VT_I4; result->lVal = 2; break;
+      case 2: {
+        FakeDispatch& sector = sectors[params.rgvarg[0].lVal];
+        sector.AddRef();
+        result->vt = VT_DISPATCH;
+        result->pdispVal = &sector;
+        break;
+      }
+      case 3:  // the sector index is the first argument, so the last slot
+        fetched.emplace_back(*params.rgvarg[1].plVal, *params.rgvarg[0].plVal);
+        surface.AddRef();
+        result->vt = VT_DISPATCH;
+        result->pdispVal = &surface;
+        break;
+      default: break;
+    }
+  };
+  for (FakeDispatch& sector : sectors) sector.members = {{"nsurfaces", 1}};
+  sectors[0].value.vt = VT_I4;
+  sectors[0].value.lVal = 3;
+  sectors[1].value.vt = VT_I4;
+  sectors[1].value.lVal = 0;
+  // A flagged floor: its normal and its flags all answer 1.
+  surface.members = {{"NormalX", 1}, {"NormalY", 2}, {"normalZ", 3}, {"SurfFlags", 4},
+                     {"release", 5}};
+  surface.value.vt = VT_I4;
+  surface.value.lVal = 1;
+
+  gradix::Run run(".");
+  run.Level = test_support::Hold(level);
+  run.ProcessSurfaces();
+  const std::vector<std::pair<LONG, LONG>> expected = {{0, 0}, {0, 1}, {0, 2}};
+  EXPECT_EQ(fetched, expected);
+  EXPECT_EQ(run.SurfacesProcessed, 3);
+  EXPECT_EQ(run.FlagsAdded, 0);
+  EXPECT_EQ(sectors[0].refs, 1u);
+  EXPECT_EQ(sectors[1].refs, 2u);
+  EXPECT_EQ(sectors[1].lookups.size(), 1u);  // "nsurfaces" once
 }
 
 // The editor may hand an object back held by reference; at shut-down the sector fetched last is
