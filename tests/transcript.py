@@ -141,7 +141,16 @@ import sys
 import tempfile
 import time
 
-DEMO = object()
+class _Demo:
+    """The built-in demo level as a case's scenario: one marker, which a copied case keeps."""
+    def __copy__(self):
+        return self
+
+    def __deepcopy__(self, memo):
+        return self
+
+
+DEMO = _Demo()
 KEYS = {"scenario", "scenario+", "stdin", "stdin-from", "stdout-to", "env", "args", "stdout", "status",
         "log", "log-seq", "log-not", "log-once", "state"}
 LOG_WAIT_SECONDS = 5.0
