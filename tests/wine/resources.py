@@ -24,8 +24,8 @@ ASM_V3 = "{urn:schemas-microsoft-com:asm.v3}"
 def version_resource(windres, exe):
     """The numbers and the strings of the version resource, as windres writes it back (none
     where the file has no resources)."""
-    script = subprocess.run([windres, "-i", exe, "-O", "rc"],
-                            stdout=subprocess.PIPE).stdout.decode("latin-1")
+    script = subprocess.run([windres, "-i", exe, "-O", "rc"], stdout=subprocess.PIPE,
+                            env=dict(os.environ, LC_ALL="C")).stdout.decode("latin-1")
     numbers = dict(re.findall(r"^ (FILEVERSION|PRODUCTVERSION) ([\d, ]+)$", script, re.M))
     numbers = {key: value.replace(" ", "") for key, value in numbers.items()}
     strings = dict(re.findall(r'^\s+VALUE "(\w+)", "(.*)"$', script, re.M))
