@@ -31,9 +31,12 @@ function(gradix_add_test name)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                          PROPERTIES LABELS "unit;${T_LABELS}")
   elseif(CMAKE_CROSSCOMPILING_EMULATOR)
-    # Under Wine, in the session of the prefix the emulator runs them in (cmake/WineTesting.cmake).
+    # Under Wine, in the session of the prefix the emulator runs them in (cmake/WineTesting.cmake),
+    # one at a time: Wine now and then ends one of several test programs that exit together in
+    # one prefix with a crash of its own, after the test has passed.
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                          PROPERTIES LABELS "unit;${T_LABELS}" ENVIRONMENT LC_ALL=C
-                                    FIXTURES_REQUIRED wine_session_plain)
+                                    FIXTURES_REQUIRED wine_session_plain
+                                    RESOURCE_LOCK wine_plain)
   endif()
 endfunction()

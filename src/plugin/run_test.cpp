@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -73,7 +72,6 @@ constexpr Vec3 kFloor{0, 0, 1};
 constexpr Vec3 kWall{1, 0, 0};
 
 TEST(ProcessSurface, KeepsTheFloorFlagInLineWithTheSlope) {
-  std::setlocale(LC_ALL, "C");
   struct Case {
     const char* name;
     Vec3 normal;
@@ -115,7 +113,6 @@ TEST(ProcessSurface, KeepsTheFloorFlagInLineWithTheSlope) {
 
 TEST(ProcessSurface, DecidesByTheThresholdItIsGiven) {
   // The walk works the threshold out from Angle once; the step itself does not look at Angle.
-  std::setlocale(LC_ALL, "C");
   for (const bool steep : {false, true}) {
     FakeEditor editor({0.6f, 0, 0.8f}, 4);  // about 36.87 degrees from the vertical
     gradix::Run run(".");
@@ -127,7 +124,6 @@ TEST(ProcessSurface, DecidesByTheThresholdItIsGiven) {
 }
 
 TEST(ProcessSurface, CountersWrapPastTheLargestInteger) {
-  std::setlocale(LC_ALL, "C");
   FakeEditor editor(kFloor, 4);
   gradix::Run run(".");
   run.Level = editor.Level();
