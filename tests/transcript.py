@@ -10,8 +10,10 @@ JEDSIM_LEVEL (left unset for the built-in demo level) and a fresh log named by J
 LANG, LANGUAGE, LC_* and JEDSIM_*, plus what the case sets. Standard input is a pipe (never a
 terminal) that carries the case's bytes and is then closed. With --wrapper the log may be finished
 by a server process after the program has exited: the runner then waits, a few seconds at most,
-for the log's `end` line. One line is printed per case, then `N passed, N failed`; the exit status
-is 1 when any case failed. -k runs only the cases whose name contains TEXT.
+for the log's `end` line; and it reads the program's pipes for a few seconds at most after the
+program has ended: a server of the run that still holds them then (one that Wine started but that
+no object was asked of) is stopped, and a note says so. One line is printed per case, then
+`N passed, N failed`; the exit status is 1 when any case failed. -k runs only the cases whose name contains TEXT.
 
 Case files
 ==========
@@ -138,7 +140,9 @@ import re
 import shlex
 import subprocess
 import sys
+import signal
 import tempfile
+import threading
 import time
 
 class _Demo:
@@ -154,6 +158,9 @@ DEMO = _Demo()
 KEYS = {"scenario", "scenario+", "stdin", "stdin-from", "stdout-to", "env", "args", "stdout", "status",
         "log", "log-seq", "log-not", "log-once", "state"}
 LOG_WAIT_SECONDS = 5.0
+# Under a wrapper, how long the program's pipes may stay open after it has ended: a server it
+# started inherits them and holds them until it ends itself.
+PIPE_WAIT_SECONDS = 5.0
 
 ANY = "\ue000"
 ANYLINE = "\ue001"
@@ -675,11 +682,84 @@ def windows_path(path):
     return _temp_for_program[temp] + "\\" + below.replace(os.sep, "\\")
 
 
+class Completed:
+    def __init__(self, returncode, stdout, stderr):
+        self.returncode = returncode
+        self.stdout = stdout
+        self.stderr = stderr
+
+
+def _drain(stream, into):
+    while True:
+        chunk = stream.read(65536)
+        if not chunk:
+            return
+        into.extend(chunk)
+
+
+def stop_servers_of(env):
+    """Ends the processes started with this run's own log (JEDSIM_LOG): a server that Wine
+    started for the program but that no object was ever asked of, which would otherwise hold the
+    program's pipes and wait for a client of the next case. Gives how many were ended."""
+    mark = ("JEDSIM_LOG=" + env["JEDSIM_LOG"]).encode()
+    ended = 0
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open("/proc/%s/environ" % name, "rb") as f:
+                if mark not in f.read().split(b"\0"):
+                    continue
+            os.kill(int(name), signal.SIGKILL)
+            ended += 1
+        except OSError:
+            pass
+    return ended
+
+
+def run_program(cmd, stdin_bytes, grace, **kwargs):
+    """Runs CMD to its end with STDIN_BYTES on a pipe (None: KWARGS say what standard input is)
+    and gives its status and what it wrote. With GRACE, the pipes are read for at most that long
+    after the program has ended; a server of this run that still holds them is then ended."""
+    if stdin_bytes is not None:
+        kwargs["stdin"] = subprocess.PIPE
+    proc = subprocess.Popen(cmd, **kwargs)
+    outputs = {}
+    threads = []
+    for name in ("stdout", "stderr"):
+        stream = getattr(proc, name)
+        outputs[name] = bytearray()
+        if stream is not None:
+            t = threading.Thread(target=_drain, args=(stream, outputs[name]), daemon=True)
+            t.start()
+            threads.append(t)
+    if stdin_bytes is not None:
+        try:
+            proc.stdin.write(stdin_bytes)
+        except BrokenPipeError:
+            pass
+        try:
+            proc.stdin.close()
+        except BrokenPipeError:
+            pass
+    proc.wait()
+    deadline = None if grace is None else time.monotonic() + grace
+    for t in threads:
+        t.join(None if deadline is None else max(0.0, deadline - time.monotonic()))
+    leftover = 0
+    if any(t.is_alive() for t in threads):
+        leftover = stop_servers_of(kwargs["env"])
+        for t in threads:
+            t.join(grace)
+    return Completed(proc.returncode, bytes(outputs["stdout"]), bytes(outputs["stderr"])), leftover
+
+
 class Runner:
     def __init__(self, opts):
         self.gradix = opts.gradix
         self.wrapper = shlex.split(opts.wrapper) if opts.wrapper else []
         self.winepath = opts.winepath
+        self.leftover_servers = 0
 
     def path_for_program(self, path):
         return windows_path(path) if self.winepath else path
@@ -708,13 +788,15 @@ class Runner:
                 reader, writer = os.pipe()
                 os.close(reader)
                 kwargs["stdout"] = writer
+            grace = PIPE_WAIT_SECONDS if self.wrapper else None
             if case.stdin_from == "pipe":
-                proc = subprocess.run(cmd, input=case.stdin, **kwargs)
+                proc, leftover = run_program(cmd, case.stdin, grace, **kwargs)
             elif case.stdin_from == "devnull":
-                proc = subprocess.run(cmd, stdin=subprocess.DEVNULL, **kwargs)
+                proc, leftover = run_program(cmd, None, grace, stdin=subprocess.DEVNULL, **kwargs)
             else:
-                proc = subprocess.run(cmd, stdin=subprocess.DEVNULL,
-                                      preexec_fn=lambda: os.close(0), **kwargs)
+                proc, leftover = run_program(cmd, None, grace, stdin=subprocess.DEVNULL,
+                                             preexec_fn=lambda: os.close(0), **kwargs)
+            self.leftover_servers += leftover
             if case.stdout_to == "broken-pipe":
                 os.close(writer)
                 proc.stdout = b""
@@ -775,6 +857,9 @@ def main():
                 passed += 1
                 print("ok   " + label)
             sys.stdout.flush()
+    if runner.leftover_servers:
+        print("note: %d server(s) that no object was asked of held the program's output after it"
+              " had ended, and were stopped" % runner.leftover_servers)
     print("%d passed, %d failed" % (passed, failed))
     return 1 if failed else 0
 
