@@ -689,12 +689,26 @@ class Completed:
         self.stderr = stderr
 
 
-def _drain(stream, into):
+def feed(pipe, data):
+    """Writes DATA to a program's standard input and closes it (run in a thread of its own)."""
+    try:
+        pipe.write(data)
+    except BrokenPipeError:
+        pass  # the program stopped reading: what it did not read is not its answer
+    finally:
+        try:
+            pipe.close()
+        except BrokenPipeError:
+            pass
+
+
+def drain(pipe, chunks):
+    """Reads a program's output to its end into the list CHUNKS (run in a thread of its own)."""
     while True:
-        chunk = stream.read(65536)
-        if not chunk:
+        block = pipe.read(65536)
+        if not block:
             return
-        into.extend(chunk)
+        chunks.append(block)
 
 
 def stop_servers_of(env):
@@ -724,24 +738,14 @@ def run_program(cmd, stdin_bytes, grace, **kwargs):
     if stdin_bytes is not None:
         kwargs["stdin"] = subprocess.PIPE
     proc = subprocess.Popen(cmd, **kwargs)
-    outputs = {}
-    threads = []
-    for name in ("stdout", "stderr"):
-        stream = getattr(proc, name)
-        outputs[name] = bytearray()
-        if stream is not None:
-            t = threading.Thread(target=_drain, args=(stream, outputs[name]), daemon=True)
-            t.start()
-            threads.append(t)
-    if stdin_bytes is not None:
-        try:
-            proc.stdin.write(stdin_bytes)
-        except BrokenPipeError:
-            pass
-        try:
-            proc.stdin.close()
-        except BrokenPipeError:
-            pass
+    outputs = {"stdout": [], "stderr": []}
+    threads = [threading.Thread(target=drain, args=(getattr(proc, name), outputs[name]),
+                                daemon=True)
+               for name in outputs if getattr(proc, name) is not None]
+    if proc.stdin is not None:
+        threads.append(threading.Thread(target=feed, args=(proc.stdin, stdin_bytes), daemon=True))
+    for t in threads:
+        t.start()
     proc.wait()
     deadline = None if grace is None else time.monotonic() + grace
     for t in threads:
@@ -751,7 +755,8 @@ def run_program(cmd, stdin_bytes, grace, **kwargs):
         leftover = stop_servers_of(kwargs["env"])
         for t in threads:
             t.join(grace)
-    return Completed(proc.returncode, bytes(outputs["stdout"]), bytes(outputs["stderr"])), leftover
+    return (Completed(proc.returncode, b"".join(outputs["stdout"]), b"".join(outputs["stderr"])),
+            leftover)
 
 
 class Runner:

@@ -16,7 +16,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from transcript import read_log, wait_for_log, windows_path  # noqa: E402  (the runner's own)
+from transcript import drain, feed, read_log, wait_for_log, windows_path  # noqa: E402  (the runner's own)
 
 # A run that has not ended by then has hung; no run of these tests comes near it.
 HANG_GUARD_SECONDS = 120
@@ -90,26 +90,6 @@ def environment(level, log, extra):
     return env
 
 
-def _pump_in(pipe, data):
-    try:
-        pipe.write(data)
-    except BrokenPipeError:
-        pass  # the program stopped reading: what it did not read is not its answer
-    finally:
-        try:
-            pipe.close()
-        except BrokenPipeError:
-            pass
-
-
-def _pump_out(pipe, chunks):
-    while True:
-        block = pipe.read(65536)
-        if not block:
-            return
-        chunks.append(block)
-
-
 def run(scenario, stdin=b"", stdin_from="pipe", stdout_to="pipe", env=None, measure=False):
     """Runs the program once. `scenario` is the scenario's text (None: the demo level).
     stdin_from: "pipe" (carries `stdin`, then closed), "closed" (descriptor 0 closed) or
@@ -169,11 +149,11 @@ def run(scenario, stdin=b"", stdin_from="pipe", stdout_to="pipe", env=None, meas
         for fd in closers:
             os.close(fd)
         out, err = [], []
-        pumps = [threading.Thread(target=_pump_out, args=(proc.stderr, err))]
+        pumps = [threading.Thread(target=drain, args=(proc.stderr, err))]
         if proc.stdout is not None:
-            pumps.append(threading.Thread(target=_pump_out, args=(proc.stdout, out)))
+            pumps.append(threading.Thread(target=drain, args=(proc.stdout, out)))
         if proc.stdin is not None:
-            pumps.append(threading.Thread(target=_pump_in, args=(proc.stdin, stdin)))
+            pumps.append(threading.Thread(target=feed, args=(proc.stdin, stdin)))
         for pump in pumps:
             pump.daemon = True
             pump.start()
