@@ -10,8 +10,6 @@ namespace gradix {
 
 namespace {
 
-// The smallest magnitude that rounds to a float infinity: halfway between the largest float
-// and 2^128, where rounding to even goes up.
 using platform::kFloatOverflow;
 
 [[noreturn]] void Overflow() { throw host::FloatingPointFailure("Floating point overflow"); }
