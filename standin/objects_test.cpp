@@ -274,6 +274,12 @@ TEST_F(EditorTest, FailuresAnswerAsTheScenarioSays) {
       {app, "GetSelectedSF", {Int(0), Int(0), IntRef(i)}, DISP_E_TYPEMISMATCH, nullptr},
       {app, "Version", {Int(1)}, DISP_E_BADPARAMCOUNT, nullptr},
       {app, "Nothing", {}, DISP_E_UNKNOWNNAME, nullptr},
+      // A name matches whole: no proper prefix, in any letter case, nor the empty name, nor a
+      // member's name with more after it.
+      {app, "vERSIO", {}, DISP_E_UNKNOWNNAME, nullptr},
+      {level, "getsecto", {Int(0)}, DISP_E_UNKNOWNNAME, nullptr},
+      {app, "", {}, DISP_E_UNKNOWNNAME, nullptr},
+      {app, "VersionX", {}, DISP_E_UNKNOWNNAME, nullptr},
       {app, "release", {}, S_OK, nullptr},
       {app, "Version", {}, DISP_E_EXCEPTION, "Object was released"},
   };
@@ -301,6 +307,8 @@ TEST_F(EditorTest, FailuresAnswerAsTheScenarioSays) {
   EXPECT_TRUE(Logged("invoke level Nsectors 3 () result => fail 0x00000001"));
   EXPECT_TRUE(Logged("lookup level GetSurface unknown"));
   EXPECT_TRUE(Logged("lookup app Nothing unknown"));
+  EXPECT_TRUE(Logged("lookup app vERSIO unknown"));
+  EXPECT_TRUE(Logged("lookup app  unknown"));
   EXPECT_TRUE(Logged("invoke app GetSelectedSF 3 (I4:1, &I4:0, &I4:0) result => ok"));
   EXPECT_TRUE(Logged("invoke app #99 3 () result => fail 0x80020003"));
   EXPECT_TRUE(Logged("invoke app #0 3 () result => fail 0x80020003"));
