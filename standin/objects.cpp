@@ -232,10 +232,9 @@ void Object::LogEnd() {
       line += std::to_string(i);
       line += " flags ";
       AppendValue(line, level.Flags(s, i));
-      log.Line(line, false);
+      log.Line(line);
     }
   }
-  log.Flush();
 }
 
 HRESULT STDMETHODCALLTYPE Object::GetTypeInfoCount(UINT* pctinfo) {

@@ -195,6 +195,27 @@ TEST_F(EditorTest, LogOfARunOverOneSurface) {
                         }));
 }
 
+// A line is in the file as soon as it is written, so that a run that dies leaves every line up
+// to that point: the log is read here while the file is still open, the state lines included.
+TEST_F(EditorTest, EveryLineIsInTheFileAsSoonAsItIsWritten) {
+  IDispatch* app = Open("sector\nsurface 0 0 1 4\n");
+  EXPECT_EQ(LogLines(), std::vector<std::string>{"create app"});
+  IDispatch* level = Fetch(app, "Level");
+  std::int32_t s = 0, i = 0;
+  IDispatch* surface = Fetch(level, "GetSurface", {IntRef(s), IntRef(i)});
+  ASSERT_FALSE(LogLines().empty());
+  EXPECT_EQ(LogLines().back(),
+            "invoke level GetSurface 3 (&I4:0, &I4:0) result => DISPATCH:surface0.0");
+  level->Release();
+  app->Release();  // the surface still holds the level, and with it the open log
+  const std::vector<std::string> lines = LogLines();
+  ASSERT_GE(lines.size(), 6u);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 6, lines.end()),
+            (std::vector<std::string>{"free level", "free app", "end", "held surface0.0 1",
+                                      "mapmode I4:0", "surface 0 0 flags I4:4"}));
+  surface->Release();
+}
+
 TEST_F(EditorTest, OneObjectPerIndexWhileHeldAndHeldCountsAtTheEnd) {
   IDispatch* app = Open("sector\nsurface 0 0 1 4\nsurface 1 0 0 5\nsector\nsector\n");
   IDispatch* level = Fetch(app, "Level");
