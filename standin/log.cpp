@@ -10,12 +10,10 @@ std::unique_ptr<Log> Log::Open(const char* path) {
 
 Log::~Log() { std::fclose(file_); }
 
-void Log::Line(std::string_view text, bool flush) {
+void Log::Line(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), file_);
   std::fputc('\n', file_);
-  if (flush) std::fflush(file_);
+  std::fflush(file_);
 }
-
-void Log::Flush() { std::fflush(file_); }
 
 }  // namespace jedsim

@@ -16,11 +16,8 @@ class Log {
   Log(const Log&) = delete;
   Log& operator=(const Log&) = delete;
 
-  // Writes `text` and a line end. With `flush` false the line may wait in the buffer until the
-  // next Flush: the state lines at the end come after the client's last call, with nothing
-  // between them that a dying run could leave half done, so they reach the file together.
-  void Line(std::string_view text, bool flush = true);
-  void Flush();
+  // Writes `text` and a line end, and hands both to the file before it returns.
+  void Line(std::string_view text);
 
  private:
   explicit Log(std::FILE* file) : file_(file) {}

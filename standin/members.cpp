@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+#include "text.h"
+
 namespace jedsim {
 
 namespace {
@@ -168,21 +170,13 @@ constexpr DISPID IdOfRow(std::size_t row) {
   return 10 * static_cast<DISPID>(kMembers[row].object) + place;
 }
 
-constexpr char Fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-constexpr bool SameName(const char* a, const char* b) {
-  for (; *a != 0 && Fold(*a) == Fold(*b); ++a, ++b) {
-  }
-  return *a == *b;
-}
-
 constexpr bool TableIsSound() {
   for (std::size_t r = 0; r < std::size(kMembers); ++r) {
     const Member& m = kMembers[r];
     if (IdOfRow(r) - 10 * static_cast<DISPID>(m.object) > 9) return false;  // ids would overlap
     if (m.args.required + m.args.optional > Args::kMost) return false;
     for (std::size_t before = 0; before < r; ++before) {
-      if (kMembers[before].object == m.object && SameName(kMembers[before].name, m.name)) {
+      if (kMembers[before].object == m.object && EqualsIgnoreCase(kMembers[before].name, m.name)) {
         return false;  // a lookup by name would find only the first
       }
     }

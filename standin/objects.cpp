@@ -232,10 +232,9 @@ void Object::LogEnd() {
       line += std::to_string(i);
       line += " flags ";
       AppendValue(line, level.Flags(s, i));
-      log.Line(line, false);
+      log.Line(line);
     }
   }
-  log.Flush();
 }
 
 HRESULT STDMETHODCALLTYPE Object::GetTypeInfoCount(UINT* pctinfo) {
@@ -342,7 +341,12 @@ HRESULT STDMETHODCALLTYPE Object::Invoke(DISPID dispIdMember, REFIID riid, LCID,
       const bool put = (wFlags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
       const VARIANT* putValue = nullptr;
       if (put) {
+        // The value written is the one named argument, DISPID_PROPERTYPUT, in rgvarg[0]. Another
+        // named argument names no parameter of a property: puArgErr points at the first such.
         if (p->cNamedArgs != 1 || p->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT) {
+          if (p->cNamedArgs != 0 && puArgErr != nullptr) {
+            *puArgErr = p->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT ? 0 : 1;
+          }
           return DISP_E_PARAMNOTFOUND;
         }
         putValue = &p->rgvarg[0];

@@ -195,6 +195,27 @@ TEST_F(EditorTest, LogOfARunOverOneSurface) {
                         }));
 }
 
+// A line is in the file as soon as it is written, so that a run that dies leaves every line up
+// to that point: the log is read here while the file is still open, the state lines included.
+TEST_F(EditorTest, EveryLineIsInTheFileAsSoonAsItIsWritten) {
+  IDispatch* app = Open("sector\nsurface 0 0 1 4\n");
+  EXPECT_EQ(LogLines(), std::vector<std::string>{"create app"});
+  IDispatch* level = Fetch(app, "Level");
+  std::int32_t s = 0, i = 0;
+  IDispatch* surface = Fetch(level, "GetSurface", {IntRef(s), IntRef(i)});
+  ASSERT_FALSE(LogLines().empty());
+  EXPECT_EQ(LogLines().back(),
+            "invoke level GetSurface 3 (&I4:0, &I4:0) result => DISPATCH:surface0.0");
+  level->Release();
+  app->Release();  // the surface still holds the level, and with it the open log
+  const std::vector<std::string> lines = LogLines();
+  ASSERT_GE(lines.size(), 6u);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 6, lines.end()),
+            (std::vector<std::string>{"free level", "free app", "end", "held surface0.0 1",
+                                      "mapmode I4:0", "surface 0 0 flags I4:4"}));
+  surface->Release();
+}
+
 TEST_F(EditorTest, OneObjectPerIndexWhileHeldAndHeldCountsAtTheEnd) {
   IDispatch* app = Open("sector\nsurface 0 0 1 4\nsurface 1 0 0 5\nsector\nsector\n");
   IDispatch* level = Fetch(app, "Level");
@@ -274,6 +295,12 @@ TEST_F(EditorTest, FailuresAnswerAsTheScenarioSays) {
       {app, "GetSelectedSF", {Int(0), Int(0), IntRef(i)}, DISP_E_TYPEMISMATCH, nullptr},
       {app, "Version", {Int(1)}, DISP_E_BADPARAMCOUNT, nullptr},
       {app, "Nothing", {}, DISP_E_UNKNOWNNAME, nullptr},
+      // A name matches whole: no proper prefix, in any letter case, nor the empty name, nor a
+      // member's name with more after it.
+      {app, "vERSIO", {}, DISP_E_UNKNOWNNAME, nullptr},
+      {level, "getsecto", {Int(0)}, DISP_E_UNKNOWNNAME, nullptr},
+      {app, "", {}, DISP_E_UNKNOWNNAME, nullptr},
+      {app, "VersionX", {}, DISP_E_UNKNOWNNAME, nullptr},
       {app, "release", {}, S_OK, nullptr},
       {app, "Version", {}, DISP_E_EXCEPTION, "Object was released"},
   };
@@ -301,9 +328,82 @@ TEST_F(EditorTest, FailuresAnswerAsTheScenarioSays) {
   EXPECT_TRUE(Logged("invoke level Nsectors 3 () result => fail 0x00000001"));
   EXPECT_TRUE(Logged("lookup level GetSurface unknown"));
   EXPECT_TRUE(Logged("lookup app Nothing unknown"));
+  EXPECT_TRUE(Logged("lookup app vERSIO unknown"));
+  EXPECT_TRUE(Logged("lookup app  unknown"));
   EXPECT_TRUE(Logged("invoke app GetSelectedSF 3 (I4:1, &I4:0, &I4:0) result => ok"));
   EXPECT_TRUE(Logged("invoke app #99 3 () result => fail 0x80020003"));
   EXPECT_TRUE(Logged("invoke app #0 3 () result => fail 0x80020003"));
+}
+
+// A write reaches a property only, and only as the one named argument DISPID_PROPERTYPUT, the
+// first element of rgvarg; a refused write stores nothing, and one to "release" releases nothing.
+TEST_F(EditorTest, WritesReachOnlyPropertiesAsTheNamedValue) {
+  IDispatch* app = Open("sector\nsurface 0 0 1 4\n");
+  IDispatch* level = Fetch(app, "Level");
+  std::int32_t s = 0, i = 0;
+  IDispatch* surface = Fetch(level, "GetSurface", {IntRef(s), IntRef(i)});
+  constexpr DISPID kPut = DISPID_PROPERTYPUT;
+  constexpr WORD kWrite = DISPATCH_PROPERTYPUT;
+  const struct {
+    IDispatch* target;
+    const char* member;
+    WORD flags;
+    std::vector<VARIANT> rgvarg;  // as sent: the named arguments first
+    std::vector<DISPID> named;
+    HRESULT status;
+    UINT argErr;  // with DISP_E_PARAMNOTFOUND: the named argument that is not the value
+    const char* logged;
+  } cases[] = {
+      {app, "MapMode", kWrite, {Int(2)}, {kPut}, S_OK, 0,
+       "invoke app MapMode 4 (I4:2) named=-3 noresult => ok"},
+      {app, "Version", kWrite, {Int(9)}, {kPut}, DISP_E_MEMBERNOTFOUND, 0,
+       "invoke app Version 4 (I4:9) named=-3 noresult => fail 0x80020003"},
+      {app, "UpdateMap", kWrite, {Int(9)}, {kPut}, DISP_E_MEMBERNOTFOUND, 0, nullptr},
+      {level, "getsector", kWrite, {Int(0)}, {kPut}, DISP_E_MEMBERNOTFOUND, 0, nullptr},
+      {app, "release", kWrite, {Int(1)}, {kPut}, DISP_E_MEMBERNOTFOUND, 0,
+       "invoke app release 4 (I4:1) named=-3 noresult => fail 0x80020003"},
+      {surface, "release", kWrite, {Int(1)}, {kPut}, DISP_E_MEMBERNOTFOUND, 0, nullptr},
+      {app, "MapMode", kWrite, {Int(9)}, {}, DISP_E_PARAMNOTFOUND, 7,
+       "invoke app MapMode 4 (I4:9) noresult => fail 0x80020004"},
+      {app, "MapMode", kWrite, {Int(9)}, {DISPID_VALUE}, DISP_E_PARAMNOTFOUND, 0,
+       "invoke app MapMode 4 (I4:9) named=0 noresult => fail 0x80020004"},
+      {surface, "SurfFlags", kWrite, {Int(9), Int(9)}, {kPut, 5}, DISP_E_PARAMNOTFOUND, 1,
+       "invoke surface0.0 SurfFlags 4 (I4:9, I4:9) named=-3,5 noresult => fail 0x80020004"},
+      {surface, "SurfFlags", kWrite, {Int(9), Int(9)}, {5, kPut}, DISP_E_PARAMNOTFOUND, 0, nullptr},
+      {surface, "SurfFlags", kWrite, {Int(9), Int(0)}, {kPut}, DISP_E_BADPARAMCOUNT, 0, nullptr},
+      // The named argument of a write makes no read a write.
+      {app, "MapMode", kGet, {Int(9)}, {kPut}, DISP_E_NONAMEDARGS, 0,
+       "invoke app MapMode 3 (I4:9) named=-3 noresult => fail 0x80020007"},
+  };
+  for (const auto& c : cases) {
+    std::vector<VARIANT> rgvarg = c.rgvarg;
+    std::vector<DISPID> named = c.named;
+    DISPPARAMS params{rgvarg.data(), named.empty() ? nullptr : named.data(),
+                      static_cast<UINT>(rgvarg.size()), static_cast<UINT>(named.size())};
+    OleString wide = Ole(c.member);
+    LPOLESTR names[] = {wide.data()};
+    DISPID id = 0;
+    ASSERT_EQ(c.target->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id), S_OK);
+    EXCEPINFO excep{};
+    UINT argErr = 7;
+    EXPECT_EQ(c.target->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, c.flags, &params, nullptr,
+                               &excep, &argErr),
+              c.status)
+        << c.member;
+    if (c.status == DISP_E_PARAMNOTFOUND) {
+      EXPECT_EQ(argErr, c.argErr) << c.member;
+    }
+    if (c.logged != nullptr) {
+      EXPECT_TRUE(Logged(c.logged)) << c.logged;
+    }
+  }
+  EXPECT_EQ(Get(surface, "NormalZ"), "I4:1") << "the surface is not released";
+  EXPECT_EQ(Get(app, "MapMode"), "I4:2") << "the application object is not released";
+  surface->Release();
+  level->Release();
+  app->Release();
+  EXPECT_TRUE(Logged("mapmode I4:2"));
+  EXPECT_TRUE(Logged("surface 0 0 flags I4:4"));
 }
 
 // Clients may keep the dispatch ids they were once answered, so they stay as they have been.

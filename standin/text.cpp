@@ -6,8 +6,6 @@ namespace jedsim {
 
 namespace {
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 void AppendCodePoint(std::string& out, std::uint32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
@@ -88,19 +86,11 @@ void AppendUtf8(std::string& out, const OLECHAR* text, std::size_t length) {
   }
 }
 
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
-
 bool EqualsIgnoreCase(const OLECHAR* a, std::string_view b) {
   std::size_t i = 0;
   for (; a[i] != 0; ++i) {
     if (i >= b.size() || a[i] > 0x7F) return false;
-    if (Lower(static_cast<char>(a[i])) != Lower(b[i])) return false;
+    if (FoldCase(static_cast<char>(a[i])) != FoldCase(b[i])) return false;
   }
   return i == b.size();
 }

@@ -23,8 +23,21 @@ OleString Ole(std::string_view text);
 // UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
 void AppendUtf8(std::string& out, const OLECHAR* text, std::size_t length);
 
-// Letter case folded for ASCII only, as the editor matches member names.
-bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+// Letter case folded for ASCII only, as the editor matches member names and scenario words.
+// Usable at compile time, where the member table is checked.
+constexpr char FoldCase(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+constexpr bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  }
+  return true;
+}
+
+// A name sent by a client, null-terminated UTF-16; a unit beyond ASCII matches nothing.
 bool EqualsIgnoreCase(const OLECHAR* a, std::string_view b);
 
 }  // namespace jedsim

@@ -10,12 +10,13 @@
 // `end` line has been written.
 #include <windows.h>
 
-#include <cstring>
 #include <new>
+#include <string_view>
 
 #include "com_ptr.h"
 #include "jedsim.h"
 #include "registry.h"
+#include "text.h"
 
 namespace {
 
@@ -68,8 +69,9 @@ bool HasSwitch(const char* commandLine, const char* name) {
     while (*p == ' ' || *p == '\t') ++p;
     const char* word = p;
     while (*p && *p != ' ' && *p != '\t') ++p;
-    if ((*word == '/' || *word == '-') && static_cast<size_t>(p - word - 1) == std::strlen(name) &&
-        _strnicmp(word + 1, name, p - word - 1) == 0) {
+    if ((*word == '/' || *word == '-') &&
+        jedsim::EqualsIgnoreCase(std::string_view(word + 1, static_cast<size_t>(p - word - 1)),
+                                 name)) {
       return true;
     }
   }
