@@ -18,15 +18,22 @@ namespace {
 
 HANDLE AsHandle(int fd) { return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(fd)); }
 
-// A pseudo-terminal: the test types on `master`, the code reads `slave`.
+// A pseudo-terminal: the test types on `master`, the code reads `slave`. In line mode a read
+// gives one line at most; out of it (`stty -icanon`) a read gives whatever has been typed, lines
+// typed ahead or pasted all at once.
 struct Terminal {
-  Terminal() {
+  explicit Terminal(bool line_mode = true) {
     master = posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
     slave = open(ptsname(master), O_RDWR | O_NOCTTY);
     termios mode;
     if (slave >= 0 && tcgetattr(slave, &mode) == 0) {
       mode.c_lflag &= ~static_cast<tcflag_t>(ECHO);  // nothing comes back to the master
+      if (!line_mode) {
+        mode.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+        mode.c_cc[VMIN] = 1;
+        mode.c_cc[VTIME] = 0;
+      }
       tcsetattr(slave, TCSANOW, &mode);
     }
   }
@@ -56,18 +63,25 @@ std::string ReadBytes(HANDLE handle, DWORD size, std::size_t count) {
   return all;
 }
 
+// In line mode and out of it, where the lines typed ahead arrive in one read.
 TEST(ReadFile, TerminalDeliversEachLineFeedAsCrLf) {
-  for (const DWORD size : {1u, 2u, 3u, 128u}) {
-    Terminal terminal;
-    ASSERT_GE(terminal.slave, 0);
-    terminal.Type("12\n\n\nyes\n");
-    const std::string expected = "12\r\n\r\n\r\nyes\r\n";
-    EXPECT_EQ(ReadBytes(AsHandle(terminal.slave), size, expected.size()), expected) << size;
-    terminal.Type("\x04");  // end of input typed at the start of a line
-    DWORD got = 99;
-    char byte;
-    EXPECT_TRUE(ReadFile(AsHandle(terminal.slave), &byte, 1, &got, nullptr));
-    EXPECT_EQ(got, 0u);
+  for (const bool line_mode : {true, false}) {
+    for (const DWORD size : {1u, 2u, 3u, 4u, 5u, 128u}) {
+      SCOPED_TRACE(std::string(line_mode ? "line mode" : "-icanon") + ", reads of " +
+                   std::to_string(size));
+      Terminal terminal(line_mode);
+      ASSERT_GE(terminal.slave, 0);
+      terminal.Type("12\n\n\nyes\n\n");
+      const std::string expected = "12\r\n\r\n\r\nyes\r\n\r\n";
+      EXPECT_EQ(ReadBytes(AsHandle(terminal.slave), size, expected.size()), expected);
+      if (line_mode) {
+        terminal.Type("\x04");  // end of input typed at the start of a line
+        DWORD got = 99;
+        char byte;
+        EXPECT_TRUE(ReadFile(AsHandle(terminal.slave), &byte, 1, &got, nullptr));
+        EXPECT_EQ(got, 0u);
+      }
+    }
   }
 }
 
