@@ -8,9 +8,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/platform.h"
 
@@ -48,6 +52,47 @@ struct Terminal {
   int slave = -1;
 };
 
+// The bound of a test that reads a terminal: should it still be running after a few seconds
+// (a read waiting for a byte the code lost), it types end-of-input keys on the terminal every
+// few milliseconds until it is over, so that the waiting read returns and the test fails.
+class Deadline {
+ public:
+  explicit Deadline(int master)
+      : watcher_([this, master] {
+          std::unique_lock lock(mutex_);
+          if (over_changed_.wait_for(lock, std::chrono::seconds(5), [this] { return over_; })) {
+            return;
+          }
+          expired_ = true;
+          while (!over_changed_.wait_for(lock, std::chrono::milliseconds(20),
+                                         [this] { return over_; })) {
+            if (write(master, "\x04", 1) != 1) return;
+          }
+        }) {}
+  ~Deadline() {
+    {
+      std::lock_guard lock(mutex_);
+      over_ = true;
+    }
+    over_changed_.notify_all();
+    watcher_.join();
+  }
+  Deadline(const Deadline&) = delete;
+  Deadline& operator=(const Deadline&) = delete;
+
+  bool Expired() {
+    std::lock_guard lock(mutex_);
+    return expired_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable over_changed_;
+  bool over_ = false;
+  bool expired_ = false;
+  std::thread watcher_;
+};
+
 // Reads `handle` with `size`-byte reads until `count` bytes have come.
 std::string ReadBytes(HANDLE handle, DWORD size, std::size_t count) {
   std::string all;
@@ -71,6 +116,7 @@ TEST(ReadFile, TerminalDeliversEachLineFeedAsCrLf) {
                    std::to_string(size));
       Terminal terminal(line_mode);
       ASSERT_GE(terminal.slave, 0);
+      Deadline deadline(terminal.master);
       terminal.Type("12\n\n\nyes\n\n");
       const std::string expected = "12\r\n\r\n\r\nyes\r\n\r\n";
       EXPECT_EQ(ReadBytes(AsHandle(terminal.slave), size, expected.size()), expected);
@@ -81,6 +127,7 @@ TEST(ReadFile, TerminalDeliversEachLineFeedAsCrLf) {
         EXPECT_TRUE(ReadFile(AsHandle(terminal.slave), &byte, 1, &got, nullptr));
         EXPECT_EQ(got, 0u);
       }
+      ASSERT_FALSE(deadline.Expired()) << "a read waited for ever";
     }
   }
 }
