@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "platform/platform.h"
@@ -41,6 +43,70 @@ TEST(GetLocaleInfoA, TheUserLocaleFromTheEnvironment) {
   ScopedLocale missing("xx_NOWHERE.UTF-8");
   EXPECT_EQ(Info(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL), "(fails)");
   EXPECT_EQ(portable::UserLocaleId(), 0x0409u);
+}
+
+// The variables that name the user's locale, set as given (nullptr: unset) for the life of the
+// object, and as they were again after it.
+class ScopedLocaleVariables {
+ public:
+  ScopedLocaleVariables(const char* all, const char* numeric, const char* lang) {
+    const char* const values[] = {all, numeric, lang};
+    for (int i = 0; i < 3; ++i) {
+      if (const char* old = std::getenv(kNames[i])) saved_[i] = old;
+      if (values[i] != nullptr) {
+        setenv(kNames[i], values[i], 1);
+      } else {
+        unsetenv(kNames[i]);
+      }
+    }
+  }
+  ~ScopedLocaleVariables() {
+    for (int i = 0; i < 3; ++i) {
+      if (saved_[i]) {
+        setenv(kNames[i], saved_[i]->c_str(), 1);
+      } else {
+        unsetenv(kNames[i]);
+      }
+    }
+  }
+  ScopedLocaleVariables(const ScopedLocaleVariables&) = delete;
+  ScopedLocaleVariables& operator=(const ScopedLocaleVariables&) = delete;
+
+ private:
+  static constexpr const char* kNames[] = {"LC_ALL", "LC_NUMERIC", "LANG"};
+  std::optional<std::string> saved_[3];
+};
+
+// LC_ALL wins over LC_NUMERIC, which wins over LANG; one that is empty counts as unset. A
+// desktop that sets only LANG gets its locale's decimal symbol.
+TEST(GetLocaleInfoA, TheFirstOfLcAllLcNumericAndLang) {
+  constexpr const char* de = "de_DE.UTF-8";
+  constexpr const char* en = "en_US.UTF-8";
+  struct Case {
+    const char* all;
+    const char* numeric;
+    const char* lang;
+    LCID id;
+    const char* decimal;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, nullptr, 0x0409, "."},  // none: the C locale
+      {nullptr, nullptr, de, 0x0407, ","},
+      {nullptr, de, en, 0x0407, ","},
+      {nullptr, en, de, 0x0409, "."},
+      {en, de, de, 0x0409, "."},
+      {de, en, en, 0x0407, ","},
+      {"C", de, de, 0x0409, "."},
+      {"", "", de, 0x0407, ","},
+      {"", en, de, 0x0409, "."},
+  };
+  for (const Case& c : cases) {
+    ScopedLocaleVariables variables(c.all, c.numeric, c.lang);
+    SCOPED_TRACE(std::string("LC_ALL=") + (c.all ? c.all : "(unset)") + " LC_NUMERIC=" +
+                 (c.numeric ? c.numeric : "(unset)") + " LANG=" + (c.lang ? c.lang : "(unset)"));
+    EXPECT_EQ(portable::UserLocaleId(), c.id);
+    EXPECT_EQ(Info(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL), c.decimal);
+  }
 }
 
 // The thread's locale is taken once, as a Windows thread's is when it starts. Run alone, the
