@@ -212,6 +212,7 @@ TEST(VariantChangeTypeEx, TextToNumbers) {
       {"octal", Text(u"&o17"), VT_I4, S_OK, 15},
       {"octal digit out of range", Text(u"&O8"), VT_I4, DISP_E_TYPEMISMATCH, 0},
       {"hexadecimal with currency", Text(u"&H1F$"), VT_I4, DISP_E_TYPEMISMATCH, 0},
+      {"currency before hexadecimal", Text(u"$&H10"), VT_I4, DISP_E_TYPEMISMATCH, 0},
       {"0x is no prefix", Text(u"0x1F"), VT_I4, DISP_E_TYPEMISMATCH, 0},
       {"ends at a NUL", Text(std::u16string(u"7\0x", 3)), VT_I4, S_OK, 7},
       {"decimal", Text(u"0.85"), VT_R8, S_OK, 0.85},
