@@ -311,7 +311,6 @@ struct IClassFactory : IUnknown {
 // ---------------------------------------------------------------------------------------------
 // BSTR and VARIANT routines
 
-BSTR SysAllocString(const OLECHAR* psz);
 BSTR SysAllocStringLen(const OLECHAR* strIn, UINT ui);
 void SysFreeString(BSTR bstrString);
 UINT SysStringLen(BSTR pbstr);
