@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/portable/locale.h"
 #include "support/fake_dispatch.h"
 #include "support/scoped_locale.h"
 
@@ -310,10 +311,10 @@ TEST(VariantChangeTypeEx, TextUsesTheConventionsOfTheUserLocale) {
 TEST(VariantChangeTypeEx, TextInALocaleWithoutThousandsSeparator) {
   for (const char* name : {"pt_PT.UTF-8", "bg_BG.UTF-8", "gl_ES.UTF-8", "ar_SA.UTF-8"}) {
     ScopedLocale locale(name);
-    char buffer[8] = "?";
-    ASSERT_EQ(GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, buffer, 8), 1) << name;
-    ASSERT_EQ(GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, buffer, 8), 2) << name;
-    const std::u16string point(1, static_cast<char16_t>(buffer[0]));
+    portable::NumberFormat format;
+    ASSERT_TRUE(portable::LocaleNumbers(LOCALE_USER_DEFAULT, format)) << name;
+    ASSERT_EQ(format.thousands, u"") << name;
+    const std::u16string point = format.decimal;
     const NumberCase cases[] = {
         {"integer", Text(u"1234"), VT_I4, S_OK, 1234},
         {"fraction", Text(u"1234" + point + u"5"), VT_R8, S_OK, 1234.5},
