@@ -75,13 +75,10 @@ LCID IdOfName(std::string_view name) {
   return kEnglishUs;
 }
 
-// A locale id of the table: by the whole id, or by its language alone.
+// The name of a locale id of the table; nullptr for any other.
 const char* NameOfId(LCID lcid) {
   for (const Locale& locale : kLocales) {
     if (locale.id == lcid) return locale.name;
-  }
-  for (const Locale& locale : kLocales) {
-    if ((locale.id & 0x3FF) == (lcid & 0x3FF)) return locale.name;
   }
   return nullptr;
 }

@@ -338,7 +338,6 @@ TEST(VariantChangeTypeEx, TextUsesTheLocaleIdGiven) {
   EXPECT_EQ(in(u"1,000", 0x0409), 1000);     // en-US
   EXPECT_EQ(in(u"1,000", 0x0407), 1);        // de-DE
   EXPECT_EQ(in(u"1,000", LOCALE_USER_DEFAULT), 1);
-  EXPECT_EQ(in(u"1,000", 0x0009), 1000);     // English, by its language alone
   EXPECT_EQ(in(u"1,000", 0x7F), 1000);       // no such locale here: en-US's conventions
   char symbol[8] = {};
   EXPECT_EQ(GetLocaleInfoA(0x0409, LOCALE_SDECIMAL, symbol, 8), 2);
