@@ -146,19 +146,12 @@ HRESULT VariantChangeTypeEx(VARIANTARG* pvargDest, const VARIANTARG* pvarSrc, LC
   if (pvargDest == nullptr || pvarSrc == nullptr) return E_INVALIDARG;
   if (!portable::IsValidVariantType(pvarSrc->vt)) return DISP_E_BADVARTYPE;
   if (vt != VT_I4 && vt != VT_R8) return E_NOTIMPL;  // no other kind is asked for
-  // The result is made aside, so that the source may be the destination and a failed
-  // conversion leaves the destination as it was.
+  // The result, a number that holds nothing to let go, is made aside, so that the source may be
+  // the destination and a failed conversion leaves the destination as it was.
   VARIANT result;
   VariantInit(&result);
-  const HRESULT hr = ChangeType(result, *pvarSrc, lcid, vt, 0);
-  if (FAILED(hr)) {
-    VariantClear(&result);
-    return hr;
-  }
-  if (const HRESULT cleared = VariantClear(pvargDest); FAILED(cleared)) {
-    VariantClear(&result);
-    return cleared;
-  }
+  if (const HRESULT hr = ChangeType(result, *pvarSrc, lcid, vt, 0); FAILED(hr)) return hr;
+  if (const HRESULT cleared = VariantClear(pvargDest); FAILED(cleared)) return cleared;
   *pvargDest = result;
   return S_OK;
 }
