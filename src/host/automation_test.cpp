@@ -282,6 +282,66 @@ TEST_F(LateBoundCall, EveryStatusButOkFailsAndEmptiesTheResult) {
   }
 }
 
+// An editor that answers with a value by reference whose pointer is null: every operation of
+// the program on it fails with its own failure, and letting go of it touches nothing. (Copying
+// it is left to the platform's VariantCopyInd, which under Windows reads through the pointer, so
+// that row runs off Windows only.)
+TEST_F(LateBoundCall, AnswerByReferenceToNothingFailsEveryOperation) {
+  static VARIANT nowhereInside = [] {
+    VARIANT raw;
+    std::memset(&raw, 0, sizeof raw);
+    raw.vt = VT_I4 | VT_BYREF;
+    return raw;
+  }();
+  struct Case {
+    const char* what;
+    VARTYPE vt;
+    void* pointer;
+  };
+  const Case cases[] = {
+      {"I2", VT_I2 | VT_BYREF, nullptr},
+      {"I4", VT_I4 | VT_BYREF, nullptr},
+      {"UI1", VT_UI1 | VT_BYREF, nullptr},
+      {"R4", VT_R4 | VT_BYREF, nullptr},
+      {"R8", VT_R8 | VT_BYREF, nullptr},
+      {"CY", VT_CY | VT_BYREF, nullptr},
+      {"DATE", VT_DATE | VT_BYREF, nullptr},
+      {"BOOL", VT_BOOL | VT_BYREF, nullptr},
+      {"BSTR", VT_BSTR | VT_BYREF, nullptr},
+      {"DECIMAL", VT_DECIMAL | VT_BYREF, nullptr},
+      {"VARIANT", VT_VARIANT | VT_BYREF, nullptr},
+      {"VARIANT holding an I4 reference to nothing", VT_VARIANT | VT_BYREF, &nowhereInside},
+  };
+  const auto failureOf = [](auto&& operation) -> std::string {
+    try {
+      operation();
+    } catch (const VariantFailure& failure) {
+      return failure.what();
+    }
+    return "(no failure)";
+  };
+  const Variant one = Variant::FromInteger(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    editor.onInvoke = [&c](DISPPARAMS&, VARIANT* out, EXCEPINFO&) {
+      out->vt = c.vt;
+      out->byref = c.pointer;
+    };
+    Variant answer;
+    CallMember(target, "Member", {}, &answer);
+    ASSERT_EQ(answer.Type(), c.vt);
+    EXPECT_EQ(failureOf([&] { ToInteger(answer); }), kInvalidConversion);
+    EXPECT_EQ(failureOf([&] { ToReal(answer); }), kInvalidConversion);
+    EXPECT_EQ(failureOf([&] { Add(answer, one); }), kInvalidOperation);
+    EXPECT_EQ(failureOf([&] { Subtract(one, answer); }), kInvalidOperation);
+    EXPECT_EQ(failureOf([&] { Remainder(answer, one); }), kInvalidOperation);
+    EXPECT_EQ(failureOf([&] { Compare(one, answer); }), kInvalidOperation);
+#ifndef _WIN32
+    EXPECT_EQ(failureOf([&] { const Variant copy = answer; }), kInvalidOperation);
+#endif
+  }
+}
+
 TEST_F(LateBoundCall, StatusWithoutSystemText) {
   editor.invokeStatus = static_cast<HRESULT>(0x8BADF00Du);
   const AutomationFailure failure = FailureOf([&] { CallMember(target, "Member", {}, nullptr); });

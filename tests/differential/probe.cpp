@@ -396,7 +396,7 @@ void AddValues() {
       u"&HFFFFFFFFFFFFFFFF"sv, u"&H10000000000000000"sv,
       u"&H0000000000001F"sv, u"&O17"sv, u"&o777"sv, u"&O37777777777"sv,
       u"&O40000000000"sv, u"&H"sv, u"&O"sv, u"&"sv, u"&X1"sv, u"&B101"sv, u"-&H1F"sv, u"&H-1"sv, u"&H1F.5"sv,
-      u"&H1F "sv, u" &H1F"sv, u"&H 1F"sv, u"(&H1F)"sv, u"&H1F-"sv, u"&O8"sv, u"&HG"sv, u"0x1F"sv, u"$1F"sv,
+      u"&H1F "sv, u" &H1F"sv, u"&H 1F"sv, u"(&H1F)"sv, u"&H1F-"sv, u"&O8"sv, u"&HG"sv, u"0x1F"sv, u"$1F"sv, u"$&H10"sv,
       u"1,000"sv, u"1,000,000"sv, u"1,0,0"sv, u",1"sv, u"1,"sv, u"1,,000"sv, u"-1,000"sv, u"1,000.5"sv,
       u"1,000,5"sv, u"1.000"sv, u"1.000,5"sv, u"1.234,5"sv, u"1.234.567"sv, u"1.5"sv, u"0,5"sv, u"0,08"sv,
       u"0.08"sv, u"0.5"sv, u"1.5"sv, u"2.5"sv, u"3.5"sv, u"-2.5"sv, u"-0.5"sv, u"0.49999999999999994"sv,

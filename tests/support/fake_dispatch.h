@@ -15,9 +15,8 @@ namespace test_support {
 
 // ASCII text as a new BSTR, on either platform's OLECHAR.
 inline BSTR NewText(const char* ascii) {
-  std::vector<OLECHAR> wide(ascii, ascii + std::strlen(ascii));
-  wide.push_back(0);
-  return SysAllocString(wide.data());
+  const std::vector<OLECHAR> wide(ascii, ascii + std::strlen(ascii));
+  return SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
 }
 
 struct LookupRecord {

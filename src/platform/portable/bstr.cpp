@@ -34,13 +34,6 @@ BSTR SysAllocStringLen(const OLECHAR* strIn, UINT ui) {
   return chars;
 }
 
-BSTR SysAllocString(const OLECHAR* psz) {
-  if (psz == nullptr) return nullptr;
-  UINT length = 0;
-  while (psz[length] != u'\0') ++length;
-  return SysAllocStringLen(psz, length);
-}
-
 void SysFreeString(BSTR bstrString) {
   if (bstrString == nullptr) return;
   std::free(Header(bstrString));

@@ -8,9 +8,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/platform.h"
 
@@ -18,15 +22,22 @@ namespace {
 
 HANDLE AsHandle(int fd) { return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(fd)); }
 
-// A pseudo-terminal: the test types on `master`, the code reads `slave`.
+// A pseudo-terminal: the test types on `master`, the code reads `slave`. In line mode a read
+// gives one line at most; out of it (`stty -icanon`) a read gives whatever has been typed, lines
+// typed ahead or pasted all at once.
 struct Terminal {
-  Terminal() {
+  explicit Terminal(bool line_mode = true) {
     master = posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
     slave = open(ptsname(master), O_RDWR | O_NOCTTY);
     termios mode;
     if (slave >= 0 && tcgetattr(slave, &mode) == 0) {
       mode.c_lflag &= ~static_cast<tcflag_t>(ECHO);  // nothing comes back to the master
+      if (!line_mode) {
+        mode.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+        mode.c_cc[VMIN] = 1;
+        mode.c_cc[VTIME] = 0;
+      }
       tcsetattr(slave, TCSANOW, &mode);
     }
   }
@@ -39,6 +50,47 @@ struct Terminal {
   }
   int master = -1;
   int slave = -1;
+};
+
+// The bound of a test that reads a terminal: should it still be running after a few seconds
+// (a read waiting for a byte the code lost), it types end-of-input keys on the terminal every
+// few milliseconds until it is over, so that the waiting read returns and the test fails.
+class Deadline {
+ public:
+  explicit Deadline(int master)
+      : watcher_([this, master] {
+          std::unique_lock lock(mutex_);
+          if (over_changed_.wait_for(lock, std::chrono::seconds(5), [this] { return over_; })) {
+            return;
+          }
+          expired_ = true;
+          while (!over_changed_.wait_for(lock, std::chrono::milliseconds(20),
+                                         [this] { return over_; })) {
+            if (write(master, "\x04", 1) != 1) return;
+          }
+        }) {}
+  ~Deadline() {
+    {
+      std::lock_guard lock(mutex_);
+      over_ = true;
+    }
+    over_changed_.notify_all();
+    watcher_.join();
+  }
+  Deadline(const Deadline&) = delete;
+  Deadline& operator=(const Deadline&) = delete;
+
+  bool Expired() {
+    std::lock_guard lock(mutex_);
+    return expired_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable over_changed_;
+  bool over_ = false;
+  bool expired_ = false;
+  std::thread watcher_;
 };
 
 // Reads `handle` with `size`-byte reads until `count` bytes have come.
@@ -56,18 +108,27 @@ std::string ReadBytes(HANDLE handle, DWORD size, std::size_t count) {
   return all;
 }
 
+// In line mode and out of it, where the lines typed ahead arrive in one read.
 TEST(ReadFile, TerminalDeliversEachLineFeedAsCrLf) {
-  for (const DWORD size : {1u, 2u, 3u, 128u}) {
-    Terminal terminal;
-    ASSERT_GE(terminal.slave, 0);
-    terminal.Type("12\n\n\nyes\n");
-    const std::string expected = "12\r\n\r\n\r\nyes\r\n";
-    EXPECT_EQ(ReadBytes(AsHandle(terminal.slave), size, expected.size()), expected) << size;
-    terminal.Type("\x04");  // end of input typed at the start of a line
-    DWORD got = 99;
-    char byte;
-    EXPECT_TRUE(ReadFile(AsHandle(terminal.slave), &byte, 1, &got, nullptr));
-    EXPECT_EQ(got, 0u);
+  for (const bool line_mode : {true, false}) {
+    for (const DWORD size : {1u, 2u, 3u, 4u, 5u, 128u}) {
+      SCOPED_TRACE(std::string(line_mode ? "line mode" : "-icanon") + ", reads of " +
+                   std::to_string(size));
+      Terminal terminal(line_mode);
+      ASSERT_GE(terminal.slave, 0);
+      Deadline deadline(terminal.master);
+      terminal.Type("12\n\n\nyes\n\n");
+      const std::string expected = "12\r\n\r\n\r\nyes\r\n\r\n";
+      EXPECT_EQ(ReadBytes(AsHandle(terminal.slave), size, expected.size()), expected);
+      if (line_mode) {
+        terminal.Type("\x04");  // end of input typed at the start of a line
+        DWORD got = 99;
+        char byte;
+        EXPECT_TRUE(ReadFile(AsHandle(terminal.slave), &byte, 1, &got, nullptr));
+        EXPECT_EQ(got, 0u);
+      }
+      ASSERT_FALSE(deadline.Expired()) << "a read waited for ever";
+    }
   }
 }
 

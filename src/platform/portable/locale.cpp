@@ -75,13 +75,10 @@ LCID IdOfName(std::string_view name) {
   return kEnglishUs;
 }
 
-// A locale id of the table: by the whole id, or by its language alone.
+// The name of a locale id of the table; nullptr for any other.
 const char* NameOfId(LCID lcid) {
   for (const Locale& locale : kLocales) {
     if (locale.id == lcid) return locale.name;
-  }
-  for (const Locale& locale : kLocales) {
-    if ((locale.id & 0x3FF) == (lcid & 0x3FF)) return locale.name;
   }
   return nullptr;
 }
@@ -160,29 +157,25 @@ int GetLocaleInfoA(LCID Locale, LCTYPE LCType, LPSTR lpLCData, int cchData) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  portable::NumberFormat format;
-  const std::u16string* wanted = nullptr;
-  switch (LCType) {
-    case LOCALE_SDECIMAL: wanted = &format.decimal; break;
-    case LOCALE_STHOUSAND: wanted = &format.thousands; break;
-    case LOCALE_SCURRENCY: wanted = &format.currency; break;
-    default:
-      SetLastError(ERROR_INVALID_FLAGS);
-      return 0;
+  if (LCType != LOCALE_SDECIMAL) {  // the only kind of information the program asks for
+    SetLastError(ERROR_INVALID_FLAGS);
+    return 0;
   }
+  portable::NumberFormat format;
   if (!portable::LocaleNumbers(Locale, format)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  // In the ANSI code page, which is UTF-8 in the portable layer.
-  std::string text;
-  if (!wanted->empty()) {
-    const int units = static_cast<int>(wanted->size());
-    const int size =
-        WideCharToMultiByte(CP_ACP, 0, wanted->data(), units, nullptr, 0, nullptr, nullptr);
-    text.resize(static_cast<std::size_t>(size));
-    WideCharToMultiByte(CP_ACP, 0, wanted->data(), units, text.data(), size, nullptr, nullptr);
-  }
+  // In the ANSI code page, which is UTF-8 in the portable layer. A decimal symbol is never
+  // empty.
+  const std::u16string& symbol = format.decimal;
+  const int units = static_cast<int>(symbol.size());
+  std::string text(
+      static_cast<std::size_t>(
+          WideCharToMultiByte(CP_ACP, 0, symbol.data(), units, nullptr, 0, nullptr, nullptr)),
+      '\0');
+  WideCharToMultiByte(CP_ACP, 0, symbol.data(), units, text.data(),
+                      static_cast<int>(text.size()), nullptr, nullptr);
   const int needed = static_cast<int>(text.size()) + 1;
   if (cchData == 0) return needed;
   if (cchData < needed) {

@@ -11,9 +11,9 @@ namespace portable {
 
 // What a locale writes around the digits of a number.
 struct NumberFormat {
-  std::u16string decimal;    // LOCALE_SDECIMAL
-  std::u16string thousands;  // LOCALE_STHOUSAND
-  std::u16string currency;   // LOCALE_SCURRENCY
+  std::u16string decimal;    // LOCALE_SDECIMAL; never empty
+  std::u16string thousands;
+  std::u16string currency;
 };
 
 // The locale id of the user's locale, as GetThreadLocale gives it: en-US (0x0409) for the C

@@ -237,21 +237,19 @@ HRESULT ParseDecimal(const DECIMAL& decimal, ParsedNumber& number) {
   return S_OK;
 }
 
-HRESULT NumberToInteger(const ParsedNumber& number, int bits, bool is_signed, LONGLONG& out) {
-  const std::uint64_t span = std::uint64_t{1} << bits;
+HRESULT NumberToInteger(const ParsedNumber& number, LONG& out) {
   if (number.based) {
-    if (number.too_large || number.bits >= span) return DISP_E_OVERFLOW;
-    const bool high = is_signed && number.bits >= span / 2;
-    out = static_cast<LONGLONG>(number.bits) - (high ? static_cast<LONGLONG>(span) : 0);
+    if (number.too_large || number.bits > 0xFFFFFFFFu) return DISP_E_OVERFLOW;
+    out = static_cast<LONG>(static_cast<ULONG>(number.bits));
     return S_OK;
   }
   std::uint64_t magnitude = 0;
   if (!RoundedMagnitude(number, magnitude)) return DISP_E_OVERFLOW;
-  const auto low = is_signed ? -static_cast<LONGLONG>(span / 2) : 0;
-  const auto high = static_cast<LONGLONG>(is_signed ? span / 2 - 1 : span - 1);
   const auto value = static_cast<LONGLONG>(magnitude);
-  out = number.negative ? -value : value;
-  return out < low || out > high ? DISP_E_OVERFLOW : S_OK;
+  const LONGLONG signed_value = number.negative ? -value : value;
+  if (signed_value < -2147483648LL || signed_value > 2147483647LL) return DISP_E_OVERFLOW;
+  out = static_cast<LONG>(signed_value);
+  return S_OK;
 }
 
 HRESULT NumberToReal(const ParsedNumber& number, double& out) {

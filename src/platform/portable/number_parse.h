@@ -37,10 +37,10 @@ HRESULT ParseNumberText(const OLECHAR* text, std::size_t length, const NumberFor
 // DECIMAL_NEG. A DECIMAL zero has no sign.
 HRESULT ParseDecimal(const DECIMAL& decimal, ParsedNumber& number);
 
-// The number rounded to an integer of `bits` bits (8, 16 or 32), halves to the even neighbour;
-// `is_signed` for I2 and I4. Hexadecimal and octal values of up to `bits` bits are taken as
-// the bits of the result. DISP_E_OVERFLOW outside the range.
-HRESULT NumberToInteger(const ParsedNumber& number, int bits, bool is_signed, LONGLONG& out);
+// The number rounded to a 32-bit integer, halves to the even neighbour. Hexadecimal and octal
+// values of up to 32 bits are taken as the bits of the result. DISP_E_OVERFLOW outside the
+// range.
+HRESULT NumberToInteger(const ParsedNumber& number, LONG& out);
 
 // The double nearest to the number. Hexadecimal and octal values are 32-bit integers: up to
 // 7FFFFFFF as they are, 80000000 as -2147483648, larger ones out of range. DISP_E_OVERFLOW

@@ -311,7 +311,6 @@ struct IClassFactory : IUnknown {
 // ---------------------------------------------------------------------------------------------
 // BSTR and VARIANT routines
 
-BSTR SysAllocString(const OLECHAR* psz);
 BSTR SysAllocStringLen(const OLECHAR* strIn, UINT ui);
 void SysFreeString(BSTR bstrString);
 UINT SysStringLen(BSTR pbstr);
@@ -359,13 +358,11 @@ HRESULT PortableUnregisterClass(REFCLSID clsid);
 constexpr LCID LOCALE_USER_DEFAULT = 0x0400;
 constexpr LCID LOCALE_SYSTEM_DEFAULT = 0x0800;
 constexpr LCTYPE LOCALE_SDECIMAL = 0x000E;
-constexpr LCTYPE LOCALE_STHOUSAND = 0x000F;
-constexpr LCTYPE LOCALE_SCURRENCY = 0x0014;
 
 // The user's locale is the environment's (LC_ALL, LC_NUMERIC or LANG), the C locale standing
 // for en-US. A thread's locale is the user's as it was at the thread's first call.
 LCID GetThreadLocale();
-// The decimal symbol, the thousands separator or the currency symbol of a locale.
+// The decimal symbol of a locale (LOCALE_SDECIMAL), the only information the program asks for.
 int GetLocaleInfoA(LCID Locale, LCTYPE LCType, LPSTR lpLCData, int cchData);
 
 // ---------------------------------------------------------------------------------------------

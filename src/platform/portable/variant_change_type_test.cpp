@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/portable/locale.h"
 #include "support/fake_dispatch.h"
 #include "support/scoped_locale.h"
 
@@ -59,11 +60,10 @@ VARIANT Text(const std::u16string& s) {
   return v;
 }
 
-// The result as a number, or as text for VT_BSTR.
+// The result as a number.
 struct Outcome {
   HRESULT status;
   double number = 0;
-  std::u16string text;
 };
 
 Outcome Change(const VARIANT& src, VARTYPE vt) {
@@ -72,16 +72,7 @@ Outcome Change(const VARIANT& src, VARTYPE vt) {
   out.status = VariantChangeTypeEx(&dest, &src, LOCALE_USER_DEFAULT, 0, vt);
   if (SUCCEEDED(out.status)) {
     EXPECT_EQ(dest.vt, vt);
-    switch (dest.vt) {
-      case VT_I2: out.number = dest.iVal; break;
-      case VT_I4: out.number = dest.lVal; break;
-      case VT_UI1: out.number = dest.bVal; break;
-      case VT_R4: out.number = dest.fltVal; break;
-      case VT_R8: out.number = dest.dblVal; break;
-      case VT_BOOL: out.number = dest.boolVal; break;
-      case VT_BSTR: out.text.assign(dest.bstrVal, SysStringLen(dest.bstrVal)); break;
-      default: break;
-    }
+    out.number = dest.vt == VT_I4 ? dest.lVal : dest.dblVal;
   }
   VariantClear(&dest);
   return out;
@@ -112,16 +103,13 @@ TEST(VariantChangeTypeEx, ToNumbers) {
       {"-2.5 rounds to even", R8(-2.5), VT_I4, S_OK, -2},
       {"-3.5 rounds to even", R8(-3.5), VT_I4, S_OK, -4},
       {"2.51 rounds up", R8(2.51), VT_I4, S_OK, 3},
-      {"float half", R4(0.5f), VT_I2, S_OK, 0},
+      {"float half", R4(0.5f), VT_I4, S_OK, 0},
       {"date half", Date(1.5), VT_I4, S_OK, 2},
       {"largest I4", R8(2147483647.0), VT_I4, S_OK, 2147483647},
       {"rounds past I4", R8(2147483647.5), VT_I4, DISP_E_OVERFLOW, 0},
       {"smallest I4", R8(-2147483648.5), VT_I4, S_OK, -2147483648.0},
       {"below I4", R8(-2147483649.0), VT_I4, DISP_E_OVERFLOW, 0},
       {"NaN", R8(std::nan("")), VT_I4, DISP_E_OVERFLOW, 0},
-      {"I4 into I2", I4(40000), VT_I2, DISP_E_OVERFLOW, 0},
-      {"I4 into I2 fits", I4(-32768), VT_I2, S_OK, -32768},
-      {"negative into UI1", I2(-1), VT_UI1, DISP_E_OVERFLOW, 0},
       {"currency half to even", Cy(25000), VT_I4, S_OK, 2},
       {"currency -3.5", Cy(-35000), VT_I4, S_OK, -4},
       {"currency 1.2345", Cy(12345), VT_R8, S_OK, 1.2345},
@@ -129,30 +117,18 @@ TEST(VariantChangeTypeEx, ToNumbers) {
       {"empty to R8", Make(VT_EMPTY), VT_R8, S_OK, 0},
       {"null to I4", Make(VT_NULL), VT_I4, DISP_E_TYPEMISMATCH, 0},
       {"null to R8", Make(VT_NULL), VT_R8, DISP_E_TYPEMISMATCH, 0},
-      {"null to BOOL", Make(VT_NULL), VT_BOOL, DISP_E_TYPEMISMATCH, 0},
       {"error", Error(), VT_I4, DISP_E_TYPEMISMATCH, 0},
       {"true to I4", Bool(true), VT_I4, S_OK, -1},
       {"true to R8", Bool(true), VT_R8, S_OK, -1},
-      {"false to I2", Bool(false), VT_I2, S_OK, 0},
       {"byte to R8", Ui1(200), VT_R8, S_OK, 200},
-      {"I4 to BOOL", I4(5), VT_BOOL, S_OK, VARIANT_TRUE},
-      {"I4 -1 to BOOL", I4(-1), VT_BOOL, S_OK, VARIANT_TRUE},
-      {"0.0 to BOOL", R8(0.0), VT_BOOL, S_OK, VARIANT_FALSE},
-      {"R8 to R4", R8(0.1), VT_R4, S_OK, 0.1f},
-      {"R8 beyond R4", R8(1e39), VT_R4, DISP_E_OVERFLOW, 0},
       {"R4 widened", R4(0.1f), VT_R8, S_OK, static_cast<double>(0.1f)},
-      // A boolean is passed on as it stands, and goes over whole into a smaller integer.
+      // A boolean is passed on as it stands: an editor may answer true as 1.
       {"BOOL 1 to I4", RawBool(1), VT_I4, S_OK, 1},
       {"BOOL 1 to R8", RawBool(1), VT_R8, S_OK, 1},
-      {"BOOL 2 to I2", RawBool(2), VT_I2, S_OK, 2},
-      {"true to UI1", Bool(true), VT_UI1, S_OK, 255},
       // An unsigned kind as wide as the signed one is taken bit for bit.
       {"UI4 top to I4", Ui4(4294967295u), VT_I4, S_OK, -1},
       {"UI4 2^31 to I4", Ui4(2147483648u), VT_I4, S_OK, -2147483648.0},
-      {"UI4 to I2", Ui4(65535), VT_I2, DISP_E_OVERFLOW, 0},
-      {"UI2 top to I2", Ui2(65535), VT_I2, S_OK, -1},
       {"UI2 top to I4", Ui2(65535), VT_I4, S_OK, 65535},
-      {"I1 -1 to UI1", I1(-1), VT_UI1, S_OK, 255},
       {"I1 -1 to I4", I1(-1), VT_I4, S_OK, -1},
       // DECIMAL: rounded exactly, halves to even; the nearest double.
       {"DECIMAL 2.5", Dec(25, 1), VT_I4, S_OK, 2},
@@ -179,7 +155,7 @@ TEST(VariantChangeTypeEx, TextToNumbers) {
       {"blanks and sign", Text(u"  -12 \t"), VT_I4, S_OK, -12},
       {"line breaks and no-break spaces", Text(u"\r\n\u00A07\v\f\u3000"), VT_I4, S_OK, 7},
       {"zero-width space", Text(u"7\u200B"), VT_I4, DISP_E_TYPEMISMATCH, 0},
-      {"plus", Text(u"+3"), VT_I2, S_OK, 3},
+      {"plus", Text(u"+3"), VT_I4, S_OK, 3},
       {"sign, then blanks", Text(u"-  7"), VT_I4, S_OK, -7},
       {"trailing minus", Text(u"7 -"), VT_I4, S_OK, -7},
       {"minus before and after", Text(u"-7-"), VT_I4, DISP_E_TYPEMISMATCH, 0},
@@ -212,6 +188,7 @@ TEST(VariantChangeTypeEx, TextToNumbers) {
       {"octal", Text(u"&o17"), VT_I4, S_OK, 15},
       {"octal digit out of range", Text(u"&O8"), VT_I4, DISP_E_TYPEMISMATCH, 0},
       {"hexadecimal with currency", Text(u"&H1F$"), VT_I4, DISP_E_TYPEMISMATCH, 0},
+      {"currency before hexadecimal", Text(u"$&H10"), VT_I4, DISP_E_TYPEMISMATCH, 0},
       {"0x is no prefix", Text(u"0x1F"), VT_I4, DISP_E_TYPEMISMATCH, 0},
       {"ends at a NUL", Text(std::u16string(u"7\0x", 3)), VT_I4, S_OK, 7},
       {"decimal", Text(u"0.85"), VT_R8, S_OK, 0.85},
@@ -229,7 +206,6 @@ TEST(VariantChangeTypeEx, TextToNumbers) {
       {"too large for a double", Text(u"1e400"), VT_R8, DISP_E_OVERFLOW, 0},
       {"the largest double", Text(u"1.7976931348623157e308"), VT_R8, S_OK, DBL_MAX},
       {"too small is zero", Text(u"1e-400"), VT_R8, S_OK, 0},
-      {"text to BOOL", Text(u"0"), VT_BOOL, S_OK, VARIANT_FALSE},
       {"empty text", Text(u""), VT_I4, DISP_E_TYPEMISMATCH, 0},
       {"blanks only", Text(u"   "), VT_R8, DISP_E_TYPEMISMATCH, 0},
       {"word", Text(u"abc"), VT_I4, DISP_E_TYPEMISMATCH, 0},
@@ -243,33 +219,9 @@ TEST(VariantChangeTypeEx, TextToNumbers) {
   CheckNumbers(std::begin(cases), std::end(cases));
 }
 
-TEST(VariantChangeTypeEx, ToText) {
-  ScopedLocale c("C");
-  struct Case {
-    VARIANT src;
-    const char16_t* expected;
-  };
-  const Case cases[] = {
-      {I4(-42), u"-42"},         {I2(7), u"7"},
-      {Bool(true), u"-1"},       {Bool(false), u"0"},
-      {R8(0.8), u"0.8"},         {R8(1.0 / 3), u"0.333333333333333"},
-      {R8(1e20), u"1E+20"},      {R4(0.1f), u"0.1"},
-      {Cy(12500), u"1.25"},      {Cy(-30000), u"-3"},
-      {Make(VT_EMPTY), u""},     {Date(36526.5), u"2000-01-01 12:00:00"},
-      {Date(0), u"1899-12-30"},  {Ui1(255), u"255"},
-      {Dec(5, 1), u"0.5"},       {Dec(15, 28), u"0.0000000000000000000000000015"},
-  };
-  for (const Case& c : cases) {
-    const Outcome out = Change(c.src, VT_BSTR);
-    EXPECT_EQ(out.status, S_OK) << c.src.vt;
-    EXPECT_EQ(out.text, c.expected) << c.src.vt;
-  }
-  EXPECT_EQ(Change(Make(VT_NULL), VT_BSTR).status, DISP_E_TYPEMISMATCH);
-}
-
 TEST(VariantChangeTypeEx, ByReferenceSourcesConvertTheirValue) {
   double real = 3.5;
-  BSTR text = SysAllocString(u"12");
+  BSTR text = test_support::NewText("12");
   VARIANT inner = I2(9);
   VARIANT src = Make(VT_R8 | VT_BYREF);
   src.pdblVal = &real;
@@ -277,7 +229,6 @@ TEST(VariantChangeTypeEx, ByReferenceSourcesConvertTheirValue) {
   src = Make(VT_BSTR | VT_BYREF);
   src.pbstrVal = &text;
   EXPECT_EQ(Change(src, VT_R8).number, 12);
-  EXPECT_EQ(Change(src, VT_BSTR).text, u"12");
   src = Make(VT_VARIANT | VT_BYREF);
   src.pvarVal = &inner;
   EXPECT_EQ(Change(src, VT_I4).number, 9);
@@ -287,7 +238,7 @@ TEST(VariantChangeTypeEx, ByReferenceSourcesConvertTheirValue) {
 TEST(VariantChangeTypeEx, LeavesTheDestinationOnFailureAndWorksInPlace) {
   ScopedLocale c("C");
   VARIANT v = Make(VT_BSTR);
-  v.bstrVal = SysAllocString(u"2.5");  // its own: the conversion frees it
+  v.bstrVal = test_support::NewText("2.5");  // its own: the conversion frees it
   EXPECT_EQ(VariantChangeTypeEx(&v, &v, LOCALE_USER_DEFAULT, 0, VT_R8), S_OK);
   EXPECT_EQ(v.vt, VT_R8);
   EXPECT_EQ(v.dblVal, 2.5);
@@ -298,7 +249,14 @@ TEST(VariantChangeTypeEx, LeavesTheDestinationOnFailureAndWorksInPlace) {
             DISP_E_TYPEMISMATCH);
   EXPECT_EQ(dest.vt, VT_I4);
   EXPECT_EQ(dest.lVal, 5);
-  EXPECT_EQ(VariantChangeTypeEx(&dest, &null, LOCALE_USER_DEFAULT, 0, 0x7F), DISP_E_BADVARTYPE);
+  // The kinds the program never asks for are not made.
+  const VARTYPE others[] = {VT_I2, VT_UI1, VT_R4, VT_BOOL, VT_BSTR, VT_I4 | VT_BYREF, 0x7F};
+  for (const VARTYPE vt : others) {
+    const VARIANT seven = I4(7);
+    EXPECT_EQ(VariantChangeTypeEx(&dest, &seven, LOCALE_USER_DEFAULT, 0, vt), E_NOTIMPL) << vt;
+    EXPECT_EQ(dest.vt, VT_I4);
+    EXPECT_EQ(dest.lVal, 5);
+  }
 }
 
 TEST(VariantChangeTypeEx, ObjectConvertsAsItsValueProperty) {
@@ -347,19 +305,16 @@ TEST(VariantChangeTypeEx, TextUsesTheConventionsOfTheUserLocale) {
       {"dollar is no currency here", Text(u"$5"), VT_R8, DISP_E_TYPEMISMATCH, 0},
   };
   CheckNumbers(std::begin(cases), std::end(cases));
-  EXPECT_EQ(Change(R8(0.8), VT_BSTR).text, u"0,8");
-  EXPECT_EQ(Change(Cy(12500), VT_BSTR).text, u"1,25");
-  EXPECT_EQ(Change(Dec(125, 2), VT_BSTR).text, u"1,25");
 }
 
 // glibc's locales for these have no thousands separator: every number is read without one.
 TEST(VariantChangeTypeEx, TextInALocaleWithoutThousandsSeparator) {
   for (const char* name : {"pt_PT.UTF-8", "bg_BG.UTF-8", "gl_ES.UTF-8", "ar_SA.UTF-8"}) {
     ScopedLocale locale(name);
-    char buffer[8] = "?";
-    ASSERT_EQ(GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, buffer, 8), 1) << name;
-    ASSERT_EQ(GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, buffer, 8), 2) << name;
-    const std::u16string point(1, static_cast<char16_t>(buffer[0]));
+    portable::NumberFormat format;
+    ASSERT_TRUE(portable::LocaleNumbers(LOCALE_USER_DEFAULT, format)) << name;
+    ASSERT_EQ(format.thousands, u"") << name;
+    const std::u16string point = format.decimal;
     const NumberCase cases[] = {
         {"integer", Text(u"1234"), VT_I4, S_OK, 1234},
         {"fraction", Text(u"1234" + point + u"5"), VT_R8, S_OK, 1234.5},
@@ -383,7 +338,6 @@ TEST(VariantChangeTypeEx, TextUsesTheLocaleIdGiven) {
   EXPECT_EQ(in(u"1,000", 0x0409), 1000);     // en-US
   EXPECT_EQ(in(u"1,000", 0x0407), 1);        // de-DE
   EXPECT_EQ(in(u"1,000", LOCALE_USER_DEFAULT), 1);
-  EXPECT_EQ(in(u"1,000", 0x0009), 1000);     // English, by its language alone
   EXPECT_EQ(in(u"1,000", 0x7F), 1000);       // no such locale here: en-US's conventions
   char symbol[8] = {};
   EXPECT_EQ(GetLocaleInfoA(0x0409, LOCALE_SDECIMAL, symbol, 8), 2);

@@ -9,11 +9,11 @@ namespace {
 
 using test_support::FakeDispatch;
 
-VARIANT Text(const char16_t* text) {
+VARIANT Text(const char* text) {
   VARIANT v;
   VariantInit(&v);
   v.vt = VT_BSTR;
-  v.bstrVal = SysAllocString(text);
+  v.bstrVal = test_support::NewText(text);
   return v;
 }
 
@@ -41,7 +41,7 @@ TEST(VariantClear, LetsGoOfWhatItOwnsAndForgetsReferences) {
   EXPECT_EQ(v.vt, VT_EMPTY);
   EXPECT_EQ(object.refs, 1u);  // a reference owns nothing
 
-  v = Text(u"x");
+  v = Text("x");
   EXPECT_EQ(VariantClear(&v), S_OK);
   EXPECT_EQ(v.vt, VT_EMPTY);
 
@@ -50,7 +50,7 @@ TEST(VariantClear, LetsGoOfWhatItOwnsAndForgetsReferences) {
 }
 
 TEST(VariantCopy, DuplicatesTextAndAddsAReference) {
-  VARIANT text = Text(u"abc");
+  VARIANT text = Text("abc");
   VARIANT copy;
   VariantInit(&copy);
   ASSERT_EQ(VariantCopy(&copy, &text), S_OK);
@@ -89,7 +89,7 @@ TEST(VariantCopyInd, CopiesTheValueThatAReferencePointsAt) {
   LONG number = 42;
   double real = 2.5;
   VARIANT_BOOL flag = VARIANT_TRUE;
-  BSTR text = SysAllocString(u"Surface");
+  BSTR text = test_support::NewText("Surface");
   FakeDispatch object;
   IDispatch* pointer = &object;
   VARIANT inner;
@@ -140,7 +140,7 @@ TEST(VariantCopyInd, CopiesTheValueThatAReferencePointsAt) {
 }
 
 TEST(VariantCopyInd, DestinationMayBeTheSource) {
-  BSTR text = SysAllocString(u"Level");
+  BSTR text = test_support::NewText("Level");
   VARIANT v;
   VariantInit(&v);
   v.vt = VT_BSTR | VT_BYREF;
@@ -152,7 +152,7 @@ TEST(VariantCopyInd, DestinationMayBeTheSource) {
   VariantClear(&v);
   SysFreeString(text);
 
-  VARIANT same = Text(u"kept");
+  VARIANT same = Text("kept");
   ASSERT_EQ(VariantCopyInd(&same, &same), S_OK);
   EXPECT_EQ(std::u16string(same.bstrVal), u"kept");
   VariantClear(&same);
