@@ -38,6 +38,7 @@ class FakeEditor {
     surface_.onInvoke = [this](DISPPARAMS& params, VARIANT* result, EXCEPINFO&) {
       const test_support::InvokeRecord& call = surface_.invokes.back();
       calls.push_back(call.id);
+      refsAtCall.push_back(surface_.refs);
       if (call.flags == DISPATCH_PROPERTYPUT) {
         ASSERT_EQ(params.cArgs, 1u);
         ASSERT_EQ(params.rgvarg[0].vt, VT_I4);
@@ -61,6 +62,7 @@ class FakeEditor {
 
   std::int32_t flags;
   std::vector<DISPID> calls;  // on the surface, in order; a write of the flags shows as kSurfflags
+  std::vector<ULONG> refsAtCall;  // the surface's reference count during each of them
 
  private:
   FakeDispatch level_;
@@ -108,6 +110,11 @@ TEST(ProcessSurface, KeepsTheFloorFlagInLineWithTheSlope) {
     EXPECT_EQ(run.FlagsRemoved, c.removed);
     EXPECT_TRUE(HoldsObject(run.Surface));  // the surface processed last stays held
     EXPECT_EQ(editor.SurfaceRefs(), 2u);
+    // The floor test holds a reference of its own for its read, and lets it go after.
+    for (std::size_t i = 0; i < editor.calls.size(); ++i) {
+      EXPECT_EQ(editor.refsAtCall[i], editor.refsAtCall[0] + (editor.calls[i] == kSurfFlags))
+          << "call " << i;
+    }
   }
 }
 
