@@ -1,13 +1,19 @@
-#include "plugin/connection.h"
-
+// The connection to the editor: ConnectToHost attaches to it; CloseConnection, the first half of
+// FinishAndReport, lets go of it at the end of a complete run.
 #include <string>
 
 #include "host/jed.h"
-#include "plugin/fail.h"
 #include "plugin/number_format.h"
 #include "plugin/run.h"
 
 namespace gradix {
+
+namespace {
+
+constexpr char kNotInsideJed[] =
+    "This is a Jed plugin. It should only be used inside from the Jed environment.";
+
+}  // namespace
 
 void Run::ConnectToHost() {
   bool created = false;
