@@ -132,8 +132,8 @@ struct Names {
   std::basic_string<OLECHAR> normalX = Name(jed::surface::NormalX.name);
   std::basic_string<OLECHAR> normalY = Name(jed::surface::NormalY.name);
   std::basic_string<OLECHAR> normalZ = Name(jed::surface::NormalZ.name);
-  std::basic_string<OLECHAR> floorTestFlags = Name(jed::surface::SurfFlags.name);
-  std::basic_string<OLECHAR> changedFlags = Name(jed::surface::surfflags.name);
+  std::basic_string<OLECHAR> floorTestFlags = Name(jed::surface::FloorTestFlags.name);
+  std::basic_string<OLECHAR> changedFlags = Name(jed::surface::ChangedFlags.name);
   std::basic_string<OLECHAR> release = Name(jed::surface::Release.name);
 };
 

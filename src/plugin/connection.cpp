@@ -44,14 +44,14 @@ void Run::ConnectToHost() {
   jed::Read(App, jed::app::MapMode, mapMode);
   SavedMapMode = host::ToInteger(mapMode);
   jed::Write(App, jed::app::SetMapMode, host::Arg::Int(1));
-  jed::Run(App, jed::app::UpdateMap);
+  jed::Call(App, jed::app::UpdateMap);
 }
 
 void Run::CloseConnection() {
   jed::Write(App, jed::app::SetMapMode, host::Arg::IntRef(SavedMapMode));
-  jed::Run(App, jed::app::UpdateMap);
-  if (HoldsObject(Sector)) jed::Run(Sector, jed::sector::Release);
-  jed::Run(App, jed::app::Release);
+  jed::Call(App, jed::app::UpdateMap);
+  if (HoldsObject(Sector)) jed::Call(Sector, jed::sector::Release);
+  jed::Call(App, jed::app::Release);
 }
 
 }  // namespace gradix

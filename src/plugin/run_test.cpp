@@ -56,8 +56,8 @@ class FakeEditor {
     surface_.members = {{NameOf(jed::surface::NormalX), kNormalX},
                         {NameOf(jed::surface::NormalY), kNormalY},
                         {NameOf(jed::surface::NormalZ), kNormalZ},
-                        {NameOf(jed::surface::SurfFlags), kFloorTestFlags},
-                        {NameOf(jed::surface::surfflags), kChangedFlags},
+                        {NameOf(jed::surface::FloorTestFlags), kFloorTestFlags},
+                        {NameOf(jed::surface::ChangedFlags), kChangedFlags},
                         {NameOf(jed::surface::Release), kRelease}};
     surface_.onInvoke = [this](DISPPARAMS& params, VARIANT* result, EXCEPINFO&) {
       const test_support::InvokeRecord& call = surface_.invokes.back();
@@ -209,7 +209,7 @@ TEST(ProcessSurfaces, WalksEverySurfaceOfEverySectorAndHoldsTheLastSector) {
   surface.members = {{NameOf(jed::surface::NormalX), 1},
                      {NameOf(jed::surface::NormalY), 2},
                      {NameOf(jed::surface::NormalZ), 3},
-                     {NameOf(jed::surface::SurfFlags), 4},
+                     {NameOf(jed::surface::FloorTestFlags), 4},
                      {NameOf(jed::surface::Release), 5}};
   surface.value.vt = VT_I4;
   surface.value.lVal = 1;

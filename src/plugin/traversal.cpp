@@ -62,7 +62,7 @@ void Run::ProcessSelectedSurfaces(long double threshold) {
   std::int32_t surfaceHolder = 0;
   for (std::int32_t index = 0; index < selected; ++index) {
     Io.Write(".");
-    jed::Run(App, jed::app::GetSelectedSF,
+    jed::Call(App, jed::app::GetSelectedSF,
              {host::Arg::Int(index), host::Arg::IntRef(sectorHolder),
               host::Arg::IntRef(surfaceHolder)});
     ProcessSurface(threshold, sectorHolder, surfaceHolder);
