@@ -78,8 +78,7 @@ class LineReader {
   bool skipLineFeed_ = false;  // the last line ended at a CR that closed a block
 };
 
-// Output to a handle: standard output, fetched at the first write or question, or a handle of
-// the caller's.
+// Output to a handle: standard output, fetched at its first use, or a handle of the caller's.
 class StandardOutput final : public ByteSink {
  public:
   StandardOutput() noexcept = default;

@@ -63,8 +63,8 @@ void Run::ProcessSelectedSurfaces(long double threshold) {
   for (std::int32_t index = 0; index < selected; ++index) {
     Io.Write(".");
     jed::Call(App, jed::app::GetSelectedSF,
-             {host::Arg::Int(index), host::Arg::IntRef(sectorHolder),
-              host::Arg::IntRef(surfaceHolder)});
+              {host::Arg::Int(index), host::Arg::IntRef(sectorHolder),
+               host::Arg::IntRef(surfaceHolder)});
     ProcessSurface(threshold, sectorHolder, surfaceHolder);
   }
 }
