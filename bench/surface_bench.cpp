@@ -64,7 +64,11 @@ void BM_ProcessSurface(benchmark::State& state, Case c) {
   setenv("JEDSIM_LEVEL", level.path().c_str(), 1);
   unsetenv("JEDSIM_LOG");
   {
-    gradix::Run run(".");
+    // ProcessSurface writes nothing: the console is never opened.
+    gradix::StandardInput input;
+    gradix::StandardOutput output;
+    gradix::Console console(input, output);
+    gradix::Run run(console, ".");
     run.App = host::CreateAutomationObject(jed::kProgId);
     jed::Read(run.App, jed::app::Level, run.Level);
     const long double threshold = gradix::FloorThreshold(run.Angle);
@@ -128,8 +132,8 @@ struct Names {
   std::basic_string<OLECHAR> normalX = Name(jed::surface::NormalX.name);
   std::basic_string<OLECHAR> normalY = Name(jed::surface::NormalY.name);
   std::basic_string<OLECHAR> normalZ = Name(jed::surface::NormalZ.name);
-  std::basic_string<OLECHAR> SurfFlags = Name(jed::surface::SurfFlags.name);
-  std::basic_string<OLECHAR> surfflags = Name(jed::surface::surfflags.name);
+  std::basic_string<OLECHAR> floorTestFlags = Name(jed::surface::FloorTestFlags.name);
+  std::basic_string<OLECHAR> changedFlags = Name(jed::surface::ChangedFlags.name);
   std::basic_string<OLECHAR> release = Name(jed::surface::Release.name);
 };
 
@@ -154,10 +158,10 @@ void BareSurface(const Editor& editor, const Names& names, IDispatch* level, VAR
   editor.Get(target, names.normalX, working);
   editor.Get(target, names.normalY, working);
   editor.Get(target, names.normalZ, working);
-  editor.Get(target, names.SurfFlags, flags);
+  editor.Get(target, names.floorTestFlags, flags);
   if (change != 0) {
-    editor.Get(target, names.surfflags, working);
-    const DISPID put = editor.LookUp(target, names.surfflags);
+    editor.Get(target, names.changedFlags, working);
+    const DISPID put = editor.LookUp(target, names.changedFlags);
     VARIANTARG value;
     std::memset(&value, 0, sizeof value);
     value.vt = VT_I4;

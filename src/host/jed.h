@@ -1,6 +1,8 @@
 // The editor's members as the program calls them, each with its call kind: a Query is a call
-// that takes a result, a Command a call without one, a Property a write. A member that the
-// program calls in more than one way or place has a constant for each.
+// that takes a result (jed::Read), a Command a call without one (jed::Call), a Property a write
+// (jed::Write). A member that the program calls in more than one way or place has a constant for
+// each. This is the one list of the members: the tests and the benchmarks take their names from
+// here.
 // Names are sent exactly as written here. The editor, and the stand-in editor too, look names up
 // whatever their letter case, so the case changes no answer; but it stands in the stand-in's
 // log, which the transcripts compare byte for byte.
@@ -27,8 +29,8 @@ inline void Read(const host::Variant& target, Query member, host::Variant& resul
                  std::initializer_list<host::Arg> args = {}) {
   host::CallMember(target, member.name, args, &result);
 }
-inline void Run(const host::Variant& target, Command member,
-                std::initializer_list<host::Arg> args = {}) {
+inline void Call(const host::Variant& target, Command member,
+                 std::initializer_list<host::Arg> args = {}) {
   host::CallMember(target, member.name, args, nullptr);
 }
 inline void Write(const host::Variant& target, Property member, const host::Arg& value) {
@@ -70,8 +72,8 @@ inline constexpr Query NormalY{"NormalY"};
 inline constexpr Query NormalZ{"normalZ"};
 // The flags, one member sent in two spellings: the floor test reads "SurfFlags"; a flag change
 // reads "surfflags" and writes it back, a Variant by value.
-inline constexpr Query SurfFlags{"SurfFlags"};
-inline constexpr Property surfflags{"surfflags"};
+inline constexpr Query FloorTestFlags{"SurfFlags"};
+inline constexpr Property ChangedFlags{"surfflags"};
 inline constexpr Command Release{"release"};
 }  // namespace surface
 

@@ -1,6 +1,5 @@
 #include "plugin/banner.h"
 
-#include "plugin/console.h"
 #include "plugin/run.h"
 
 namespace gradix {
@@ -24,24 +23,25 @@ std::string FramedLine(std::string_view text) {
 void Run::ShowBanner() {
   const std::string ruled(kFrameWidth, '#');
   const std::string empty = FramedLine("");
-  WriteLine(SectionHeader("ABOUT"));
-  WriteLine(empty);
-  WriteLine(FramedLine("Gradix v1.0"));
-  WriteLine(FramedLine("The Gradix authors"));
-  WriteLine(FramedLine("gradix@example.org"));
-  WriteLine(FramedLine("https://example.org/gradix"));
-  WriteLine(FramedLine("Copyright (c) 2026 The Gradix authors"));
-  WriteLine(empty);
-  WriteLine(ruled);
-  WriteLine();
-  WriteLine(SectionHeader("DESCRIPTION"));
-  WriteLine(empty);
-  WriteLine(FramedLine("This plugin will run trough all surfaces in"));
-  WriteLine(FramedLine("your level and if it finds a surface with a"));
-  WriteLine(FramedLine("slope below a user definied angle it will"));
-  WriteLine(FramedLine("floor flag it."));
-  WriteLine(empty);
-  WriteLine(ruled);
+  Io.WriteLine(SectionHeader("ABOUT"));
+  Io.WriteLine(empty);
+  Io.WriteLine(FramedLine("Gradix v1.0"));
+  Io.WriteLine(FramedLine("The Gradix authors"));
+  Io.WriteLine(FramedLine("gradix@example.org"));
+  Io.WriteLine(FramedLine("https://example.org/gradix"));
+  Io.WriteLine(FramedLine("Copyright (c) 2026 The Gradix authors"));
+  Io.WriteLine(empty);
+  Io.WriteLine(ruled);
+  Io.WriteLine();
+  Io.WriteLine(SectionHeader("DESCRIPTION"));
+  Io.WriteLine(empty);
+  // "trough" and "definied" are the program's own texts, kept as its users know them.
+  Io.WriteLine(FramedLine("This plugin will run trough all surfaces in"));
+  Io.WriteLine(FramedLine("your level and if it finds a surface with a"));
+  Io.WriteLine(FramedLine("slope below a user definied angle it will"));
+  Io.WriteLine(FramedLine("floor flag it."));
+  Io.WriteLine(empty);
+  Io.WriteLine(ruled);
 }
 
 }  // namespace gradix

@@ -1,13 +1,19 @@
-#include "plugin/connection.h"
-
+// The connection to the editor: ConnectToHost attaches to it; CloseConnection, the first half of
+// FinishAndReport, lets go of it at the end of a complete run.
 #include <string>
 
 #include "host/jed.h"
-#include "plugin/fail.h"
 #include "plugin/number_format.h"
 #include "plugin/run.h"
 
 namespace gradix {
+
+namespace {
+
+constexpr char kNotInsideJed[] =
+    "This is a Jed plugin. It should only be used inside from the Jed environment.";
+
+}  // namespace
 
 void Run::ConnectToHost() {
   bool created = false;
@@ -38,14 +44,14 @@ void Run::ConnectToHost() {
   jed::Read(App, jed::app::MapMode, mapMode);
   SavedMapMode = host::ToInteger(mapMode);
   jed::Write(App, jed::app::SetMapMode, host::Arg::Int(1));
-  jed::Run(App, jed::app::UpdateMap);
+  jed::Call(App, jed::app::UpdateMap);
 }
 
 void Run::CloseConnection() {
   jed::Write(App, jed::app::SetMapMode, host::Arg::IntRef(SavedMapMode));
-  jed::Run(App, jed::app::UpdateMap);
-  if (HoldsObject(Sector)) jed::Run(Sector, jed::sector::Release);
-  jed::Run(App, jed::app::Release);
+  jed::Call(App, jed::app::UpdateMap);
+  if (HoldsObject(Sector)) jed::Call(Sector, jed::sector::Release);
+  jed::Call(App, jed::app::Release);
 }
 
 }  // namespace gradix

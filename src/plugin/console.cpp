@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/platform.h"
 
 namespace gradix {
 
@@ -15,78 +14,50 @@ std::string ErrorText(const char* what, DWORD error) {
   return std::string(what) + " (error " + std::to_string(error) + ")";
 }
 
-class StandardOutput final : public ByteSink {
- public:
-  void Write(const char* data, std::size_t size) override {
-    Open();
-    while (size > 0) {
-      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 0x40000000u));
-      DWORD written = 0;
-      if (!WriteFile(handle_, data, chunk, &written, nullptr)) {
-        throw ConsoleFailure(ErrorText("Console write failed", GetLastError()));
-      }
-      if (written == 0 || written > chunk) {
-        throw ConsoleFailure("Console write failed (nothing written)");
-      }
-      data += written;
-      size -= written;
-    }
-  }
-  bool IsConsole() override {
-    Open();
-    return GetFileType(handle_) == FILE_TYPE_CHAR;
-  }
-
- private:
-  void Open() {
-    if (!opened_) {
-      handle_ = GetStdHandle(STD_OUTPUT_HANDLE);
-      opened_ = true;
-    }
-  }
-  HANDLE handle_ = nullptr;
-  bool opened_ = false;
-};
-
-class StandardInput final : public ByteSource {
- public:
-  std::size_t Read(char* buffer, std::size_t capacity) override {
-    if (!opened_) {
-      handle_ = GetStdHandle(STD_INPUT_HANDLE);
-      opened_ = true;
-    }
-    DWORD got = 0;
-    if (!ReadFile(handle_, buffer, static_cast<DWORD>(capacity), &got, nullptr)) {
-      const DWORD error = GetLastError();
-      if (error == ERROR_BROKEN_PIPE) return 0;  // the writer has gone: the end of input
-      throw ConsoleFailure(ErrorText("Console read failed", error));
-    }
-    if (got > capacity) throw ConsoleFailure("Console read failed (too many bytes)");
-    return got;
-  }
-
- private:
-  HANDLE handle_ = nullptr;
-  bool opened_ = false;
-};
-
-StandardOutput& OutputSink() {
-  static StandardOutput sink;
-  return sink;
-}
-
-OutputBuffer& Output() {
-  static OutputBuffer buffer(OutputSink());
-  return buffer;
-}
-
-LineReader& Input() {
-  static StandardInput source;
-  static LineReader reader(source);
-  return reader;
-}
-
 }  // namespace
+
+HANDLE StandardOutput::Handle() {
+  if (!opened_) {
+    handle_ = GetStdHandle(STD_OUTPUT_HANDLE);
+    opened_ = true;
+  }
+  return handle_;
+}
+
+void StandardOutput::Write(const char* data, std::size_t size) {
+  HANDLE handle = Handle();
+  while (size > 0) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 0x40000000u));
+    DWORD written = 0;
+    if (!WriteFile(handle, data, chunk, &written, nullptr)) {
+      throw ConsoleFailure(ErrorText("Console write failed", GetLastError()));
+    }
+    // Nothing written without a failure (a pipe that does not wait, with no room) would be
+    // asked again for ever.
+    if (written == 0 || written > chunk) {
+      throw ConsoleFailure("Console write failed (nothing written)");
+    }
+    data += written;
+    size -= written;
+  }
+}
+
+bool StandardOutput::IsConsole() { return GetFileType(Handle()) == FILE_TYPE_CHAR; }
+
+std::size_t StandardInput::Read(char* buffer, std::size_t capacity) {
+  if (!opened_) {
+    handle_ = GetStdHandle(STD_INPUT_HANDLE);
+    opened_ = true;
+  }
+  DWORD got = 0;
+  if (!ReadFile(handle_, buffer, static_cast<DWORD>(capacity), &got, nullptr)) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_BROKEN_PIPE) return 0;  // the writer has gone: the end of input
+    throw ConsoleFailure(ErrorText("Console read failed", error));
+  }
+  if (got > capacity) throw ConsoleFailure("Console read failed (too many bytes)");
+  return got;
+}
 
 void OutputBuffer::Append(std::string_view text) {
   while (!text.empty()) {
@@ -165,13 +136,9 @@ void LineReader::ReadLine(std::string& line) {
   }
 }
 
-void Write(std::string_view text) { Output().Write(text); }
-void WriteLine(std::string_view text) { Output().WriteLine(text); }
-void ReadLine(std::string& line) { Input().ReadLine(line); }
-void WaitForEnter() {
+void Console::WaitForEnter() {
   std::string line;
-  Input().ReadLine(line);
+  input_.ReadLine(line);
 }
-void FlushOutput() { Output().Flush(); }
 
 }  // namespace gradix

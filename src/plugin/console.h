@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "host/failure.h"
+#include "platform/platform.h"
 
 namespace gradix {
 
@@ -77,12 +78,52 @@ class LineReader {
   bool skipLineFeed_ = false;  // the last line ended at a CR that closed a block
 };
 
-// The process's own console. Standard input and output are opened on first use.
-void Write(std::string_view text);
-void WriteLine(std::string_view text = {});
-void ReadLine(std::string& line);
-// Reads one line and discards it.
-void WaitForEnter();
-void FlushOutput();
+// Output to a handle: standard output, fetched at its first use, or a handle of the caller's.
+class StandardOutput final : public ByteSink {
+ public:
+  StandardOutput() noexcept = default;
+  explicit StandardOutput(HANDLE handle) noexcept : handle_(handle), opened_(true) {}
+  void Write(const char* data, std::size_t size) override;
+  bool IsConsole() override;
+
+ private:
+  HANDLE Handle();
+
+  HANDLE handle_ = nullptr;
+  bool opened_ = false;
+};
+
+// Input from a handle: standard input, fetched at the first read, or a handle of the caller's.
+// A pipe whose writer has gone is the end of input.
+class StandardInput final : public ByteSource {
+ public:
+  StandardInput() noexcept = default;
+  explicit StandardInput(HANDLE handle) noexcept : handle_(handle), opened_(true) {}
+  std::size_t Read(char* buffer, std::size_t capacity) override;
+
+ private:
+  HANDLE handle_ = nullptr;
+  bool opened_ = false;
+};
+
+// A run's console: lines read from `input`, output buffered on its way to `output`.
+class Console {
+ public:
+  Console(ByteSource& input, ByteSink& output) noexcept : input_(input), output_(output) {}
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  void Write(std::string_view text) { output_.Write(text); }
+  void WriteLine(std::string_view text = {}) { output_.WriteLine(text); }
+  void ReadLine(std::string& line) { input_.ReadLine(line); }
+  // Reads one line and discards it.
+  void WaitForEnter();
+  // Writes out what is pending.
+  void Flush() { output_.Flush(); }
+
+ private:
+  LineReader input_;
+  OutputBuffer output_;
+};
 
 }  // namespace gradix

@@ -3,44 +3,25 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #endif
 
-#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
+#include "support/fake_console.h"
 
 namespace gradix {
 namespace {
 
-// Hands out `bytes` in blocks whose sizes cycle through `chunks` (never more than asked for),
-// then the end of input.
-class FakeSource final : public ByteSource {
- public:
-  FakeSource(std::string bytes, std::vector<std::size_t> chunks)
-      : bytes_(std::move(bytes)), chunks_(std::move(chunks)) {}
-  std::size_t Read(char* buffer, std::size_t capacity) override {
-    ++reads;
-    largestAsk = std::max(largestAsk, capacity);
-    if (failAtEnd && at_ == bytes_.size()) throw ConsoleFailure("read failed");
-    std::size_t size = std::min({chunks_[turn_++ % chunks_.size()], capacity, bytes_.size() - at_});
-    bytes_.copy(buffer, size, at_);
-    at_ += size;
-    return size;
-  }
-  int reads = 0;
-  std::size_t largestAsk = 0;
-  bool failAtEnd = false;
-
- private:
-  std::string bytes_;
-  std::vector<std::size_t> chunks_;
-  std::size_t at_ = 0;
-  std::size_t turn_ = 0;
-};
+using test_support::FakeSink;
+using test_support::FakeSource;
 
 std::vector<std::string> ReadLines(LineReader& reader, int count) {
   std::vector<std::string> lines;
@@ -121,14 +102,12 @@ TEST(LineReader, AFailedReadRaises) {
   EXPECT_THROW(reader.ReadLine(line), ConsoleFailure);
 }
 
-// The process's standard input replaced by a stream that carries `bytes` and whose writer has
-// then gone, so that the read after the bytes fails as a broken pipe: on Windows a pipe whose
-// write end is closed, elsewhere a connection closed by its peer with data left unread (reset).
-// The process's console opens standard input on its first read, so no other test of this
-// program may read it first.
-class BrokenStandardInput {
+// A stream that carries `bytes` and whose writer has then gone, so that the read after the bytes
+// fails as a broken pipe: on Windows a pipe whose write end is closed, elsewhere a connection
+// closed by its peer with data left unread (reset).
+class BrokenPipe {
  public:
-  explicit BrokenStandardInput(const std::string& bytes) {
+  explicit BrokenPipe(const std::string& bytes) {
     const auto size = static_cast<DWORD>(bytes.size());
 #ifdef _WIN32
     HANDLE writer = nullptr;
@@ -136,68 +115,161 @@ class BrokenStandardInput {
     DWORD written = 0;
     ok_ = ok_ && WriteFile(writer, bytes.data(), size, &written, nullptr) && written == size;
     if (writer != nullptr) CloseHandle(writer);
-    saved_ = GetStdHandle(STD_INPUT_HANDLE);
-    ok_ = ok_ && SetStdHandle(STD_INPUT_HANDLE, reader_);
 #else
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) return;
     ok_ = write(ends[1], bytes.data(), size) == static_cast<ssize_t>(size) &&
           write(ends[0], "x", 1) == 1;  // left unread by the peer: its close resets
     close(ends[1]);
-    saved_ = dup(0);
-    ok_ = ok_ && saved_ >= 0 && dup2(ends[0], 0) == 0;
-    close(ends[0]);
+    reader_ = ends[0];
 #endif
   }
-  ~BrokenStandardInput() {
+  ~BrokenPipe() {
 #ifdef _WIN32
-    SetStdHandle(STD_INPUT_HANDLE, saved_);
     if (reader_ != nullptr) CloseHandle(reader_);
 #else
-    if (saved_ >= 0) {
-      dup2(saved_, 0);
-      close(saved_);
-    }
+    if (reader_ >= 0) close(reader_);
 #endif
   }
-  BrokenStandardInput(const BrokenStandardInput&) = delete;
-  BrokenStandardInput& operator=(const BrokenStandardInput&) = delete;
+  BrokenPipe(const BrokenPipe&) = delete;
+  BrokenPipe& operator=(const BrokenPipe&) = delete;
   bool ok() const { return ok_; }
+#ifdef _WIN32
+  HANDLE reader() const { return reader_; }
+#else
+  HANDLE reader() const { return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(reader_)); }
+#endif
 
  private:
   bool ok_ = false;
 #ifdef _WIN32
   HANDLE reader_ = nullptr;
-  HANDLE saved_ = nullptr;
 #else
-  int saved_ = -1;
+  int reader_ = -1;
 #endif
 };
 
 TEST(StandardInput, AWriterThatHasGoneEndsTheInputWithoutAFailure) {
-  BrokenStandardInput input("30");
-  ASSERT_TRUE(input.ok());
+  BrokenPipe pipe("30");
+  ASSERT_TRUE(pipe.ok());
+  StandardInput input(pipe.reader());
+  LineReader reader(input);
   std::string line;
-  ASSERT_NO_THROW(ReadLine(line));
+  ASSERT_NO_THROW(reader.ReadLine(line));
   EXPECT_EQ(line, "30");
-  ASSERT_NO_THROW(ReadLine(line));
+  ASSERT_NO_THROW(reader.ReadLine(line));
   EXPECT_EQ(line, "");
 }
 
-class FakeSink final : public ByteSink {
+// A pipe that does not wait, filled to the last byte: on Windows a write to it succeeds with
+// nothing written. Its ends are closed with it.
+class FullPipe {
  public:
-  explicit FakeSink(bool console) : console_(console) {}
-  void Write(const char* data, std::size_t size) override {
-    if (fail) throw ConsoleFailure("write failed");
-    writes.emplace_back(data, size);
+  FullPipe() {
+    const std::string block(4096, 'x');
+#ifdef _WIN32
+    if (!CreatePipe(&reader_, &writer_, nullptr, 4096)) return;
+    DWORD mode = PIPE_NOWAIT;
+    if (!SetNamedPipeHandleState(writer_, &mode, nullptr, nullptr)) return;
+    // Blocks while they fit, then single bytes until not one is taken.
+    for (std::size_t size = block.size(); size > 0; size = size > 1 ? 1 : 0) {
+      for (int i = 0; i < 1 << 12; ++i) {
+        DWORD written = 0;
+        if (!WriteFile(writer_, block.data(), static_cast<DWORD>(size), &written, nullptr)) return;
+        if (written == 0) break;
+      }
+    }
+    ok_ = true;
+#else
+    int ends[2];
+    if (pipe(ends) != 0) return;
+    reader_ = ends[0];
+    writer_ = ends[1];
+    if (fcntl(writer_, F_SETFL, O_NONBLOCK) != 0) return;
+    for (std::size_t size = block.size(); size > 0; size = size > 1 ? 1 : 0) {
+      while (write(writer_, block.data(), size) > 0) {
+      }
+      if (errno != EAGAIN) return;
+    }
+    ok_ = true;
+#endif
   }
-  bool IsConsole() override { return console_; }
-  std::vector<std::string> writes;
-  bool fail = false;
+  ~FullPipe() {
+#ifdef _WIN32
+    if (writer_ != nullptr) CloseHandle(writer_);
+    if (reader_ != nullptr) CloseHandle(reader_);
+#else
+    if (writer_ >= 0) close(writer_);
+    if (reader_ >= 0) close(reader_);
+#endif
+  }
+  FullPipe(const FullPipe&) = delete;
+  FullPipe& operator=(const FullPipe&) = delete;
+  bool ok() const { return ok_; }
+#ifdef _WIN32
+  HANDLE writer() const { return writer_; }
+#else
+  HANDLE writer() const { return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(writer_)); }
+#endif
 
  private:
-  bool console_;
+  bool ok_ = false;
+#ifdef _WIN32
+  HANDLE reader_ = nullptr;
+  HANDLE writer_ = nullptr;
+#else
+  int reader_ = -1;
+  int writer_ = -1;
+#endif
 };
+
+// Ends this test program with a failure when the test that holds it has not ended within 30 s:
+// a write that asks again for ever must fail the test, not hang it.
+class Watchdog {
+ public:
+#ifdef _WIN32
+  Watchdog()
+      : done_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+        thread_(CreateThread(nullptr, 0, &Watch, done_, 0, nullptr)) {}
+  ~Watchdog() {
+    SetEvent(done_);
+    WaitForSingleObject(thread_, INFINITE);
+    CloseHandle(thread_);
+    CloseHandle(done_);
+  }
+#else
+  Watchdog() { alarm(30); }  // SIGALRM ends the program
+  ~Watchdog() { alarm(0); }
+#endif
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
+
+ private:
+#ifdef _WIN32
+  static DWORD WINAPI Watch(void* done) {
+    if (WaitForSingleObject(done, 30000) == WAIT_TIMEOUT) {
+      std::fputs("the test did not end within 30 s\n", stderr);
+      ExitProcess(3);
+    }
+    return 0;
+  }
+  HANDLE done_;
+  HANDLE thread_;
+#endif
+};
+
+TEST(StandardOutput, AWriteThatTakesNothingFailsInsteadOfAskingAgain) {
+  FullPipe pipe;
+  if (!pipe.ok()) GTEST_SKIP() << "no pipe that does not wait";
+  const Watchdog watchdog;
+  StandardOutput output(pipe.writer());
+  try {
+    output.Write("Surfaces Processed: 2.\r\n", 24);
+    FAIL() << "the write returned";
+  } catch (const ConsoleFailure& failure) {
+    EXPECT_STREQ(failure.what(), "Console write failed (nothing written)");
+  }
+}
 
 TEST(OutputBuffer, FileOrPipeGetsFullBlocksUntilTheFlush) {
   FakeSink sink(false);

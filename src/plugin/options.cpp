@@ -1,9 +1,9 @@
+// The option prompts (Run::AskOptions) and the parsing of the angle's answer (ParseInteger).
 #include "plugin/options.h"
 
 #include <string>
 
 #include "plugin/banner.h"
-#include "plugin/console.h"
 #include "plugin/run.h"
 
 namespace gradix {
@@ -64,37 +64,37 @@ std::int32_t ParseInteger(std::string_view text) {
 
 void Run::AskOptions() {
   std::string answer;
-  WriteLine();
-  WriteLine(SectionHeader("OPTIONS"));
-  WriteLine();
+  Io.WriteLine();
+  Io.WriteLine(SectionHeader("OPTIONS"));
+  Io.WriteLine();
 
-  Write("Angle: ");
-  ReadLine(answer);
+  Io.Write("Angle: ");
+  Io.ReadLine(answer);
   if (!answer.empty()) Angle = ParseInteger(answer);
 
-  WriteLine();
-  Write("Process All/Selected (A/S): ");
-  ReadLine(answer);
+  Io.WriteLine();
+  Io.Write("Process All/Selected (A/S): ");
+  Io.ReadLine(answer);
   if (!answer.empty()) {
     if (answer == "a" || answer == "A") {
       ProcessAll = true;
     } else if (answer == "s" || answer == "S") {
       ProcessAll = false;
     } else {
-      WriteLine("Invalid answer, will use default (A).");
+      Io.WriteLine("Invalid answer, will use default (A).");
     }
   }
 
-  WriteLine();
-  Write("Remove Floor Flag (Y/N): ");
-  ReadLine(answer);
+  Io.WriteLine();
+  Io.Write("Remove Floor Flag (Y/N): ");
+  Io.ReadLine(answer);
   if (!answer.empty()) {
     if (answer == "y" || answer == "Y") {
       RemoveFloorFlag = true;
     } else if (answer == "n" || answer == "N") {
       RemoveFloorFlag = false;
     } else {
-      WriteLine("Invalid answer, will use default (N).");
+      Io.WriteLine("Invalid answer, will use default (N).");
     }
   }
 }

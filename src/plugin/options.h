@@ -1,5 +1,4 @@
-// The option prompts (Run::AskOptions): the threshold angle, the scope, and whether floor flags
-// are removed.
+// The parsing of the angle's answer at the option prompts (Run::AskOptions, options.cpp).
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,10 @@
+// The run driver and the one failure exit of a run.
+//
+// Exit status: 0 after a complete run, 1 after every other (FailWith, the last-resort report,
+// or output that could not be written out at the end).
 #include "plugin/run.h"
+
+#include <exception>
 
 namespace gradix {
 
@@ -12,6 +18,58 @@ std::string ReadDecimalSymbol() {
     return symbol;
   }
   return ".";
+}
+
+void Run::FailWith(std::string_view message) {
+  Io.WriteLine();
+  Io.WriteLine("Error:");
+  Io.WriteLine(message);
+  Io.WriteLine("Press Enter to exit");
+  Io.WaitForEnter();
+  throw RunEnded{};
+}
+
+int RunDriver::RunOnce() {
+  Run run(console_, decimalSymbol_);
+  try {
+    try {
+      run.ShowBanner();
+      run.ConnectToHost();
+      run.AskOptions();
+      run.ProcessSurfaces();
+      run.FinishAndReport();
+      return 0;
+    } catch (const RunEnded&) {
+      throw;
+    } catch (...) {
+      // A failed editor call, a refused conversion, a console failure, a floating-point fault
+      // or exhausted memory: the failure's own text is not shown.
+      run.FailWith(kUnexpectedError);
+    }
+  } catch (const RunEnded&) {
+    return 1;
+  } catch (const std::exception& failure) {
+    try {
+      console_.WriteLine(failure.what());
+    } catch (...) {
+    }
+    return 1;
+  } catch (...) {
+    try {
+      console_.WriteLine("Unknown failure");
+    } catch (...) {
+    }
+    return 1;
+  }
+}
+
+int RunDriver::FlushOutput(int status) {
+  try {
+    console_.Flush();
+  } catch (...) {
+    return 1;  // the end of the output is lost
+  }
+  return status;
 }
 
 }  // namespace gradix

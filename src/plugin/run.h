@@ -1,13 +1,24 @@
-// One run of the plug-in: its state (the settings, counters, saved map mode and editor objects)
-// and the five stages over it. The run driver makes one Run, calls the stages in order, and lets
-// the Run go before it uninitialises COM; the stages share nothing but the Run's fields.
+// One run of the plug-in: its state (the settings, counters, saved map mode, editor objects and
+// the console) and its stages over it, each in a file of its own:
+//   ShowBanner       banner.cpp
+//   ConnectToHost    connection.cpp (with CloseConnection, the first half of FinishAndReport)
+//   AskOptions       options.cpp (with the angle's parsing, ParseInteger)
+//   ProcessSurfaces  traversal.cpp
+//   ProcessSurface   surface.cpp (with the floor rule)
+//   FinishAndReport  report.cpp
+//   FailWith         run.cpp, with the run driver: the five stages under one catch-all, where a
+//                    failure that escapes a stage (a failed editor call among them) becomes
+//                    "Unexpected Error.", and the exit status
+// The stages share nothing but the Run's fields: each can run alone on a Run of its own.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "host/variant.h"
+#include "plugin/console.h"
 
 namespace gradix {
 
@@ -22,9 +33,19 @@ inline constexpr double RequiredHostVersion = 0.8;
 // The editor's upward direction is the z axis.
 inline constexpr Vec3 UpVector{0.0f, 0.0f, 1.0f};
 
+// Thrown by FailWith once its block is written and Enter is read. It is no failure of its own:
+// it carries the run out to the run driver, which shuts down with exit status 1, and it must
+// pass every handler that catches failures. The stack unwinds on the way, so temporaries let go
+// of the editor's objects before the shut-down.
+struct RunEnded {};
+
+inline constexpr char kUnexpectedError[] = "Unexpected Error.";
+
 struct Run {
-  // `decimalSymbol` is the user's locale's, read at start-up; the version message uses it.
-  explicit Run(std::string decimalSymbol) : DecimalSymbol(std::move(decimalSymbol)) {}
+  // The run reads and writes `console`. `decimalSymbol` is the user's locale's, read at
+  // start-up; the version message uses it.
+  Run(Console& console, std::string decimalSymbol)
+      : Io(console), DecimalSymbol(std::move(decimalSymbol)) {}
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
 
@@ -58,6 +79,11 @@ struct Run {
   // "release" on the sector held last (when there is one) and on the application.
   void CloseConnection();
 
+  // The one failure exit: writes an empty line, "Error:", `message` and "Press Enter to exit",
+  // reads one line, and ends the run. Never returns: a console failure on the way propagates as
+  // a failure, otherwise RunEnded is thrown.
+  [[noreturn]] void FailWith(std::string_view message);
+
   // Settings, changed only by the option prompts. `Angle` is in degrees.
   std::int32_t Angle = 45;
   bool ProcessAll = true;
@@ -80,6 +106,9 @@ struct Run {
   host::Variant Sector;
   host::Variant Surface;
 
+  // The console every stage writes to and reads from.
+  Console& Io;
+
   std::string DecimalSymbol;
 };
 
@@ -95,5 +124,27 @@ inline bool HoldsObject(const host::Variant& value) noexcept {
 
 // The decimal symbol of the user's locale; "." when it cannot be read.
 std::string ReadDecimalSymbol();
+
+// The run driver: the console over the process's standard input and output, and one run on it.
+class RunDriver {
+ public:
+  explicit RunDriver(std::string decimalSymbol) : decimalSymbol_(std::move(decimalSymbol)) {}
+  RunDriver(const RunDriver&) = delete;
+  RunDriver& operator=(const RunDriver&) = delete;
+
+  // One Run, its five stages under one catch-all; gives the exit status. Every failure that
+  // escapes a stage ends the run through FailWith with "Unexpected Error."; a failure inside
+  // that FailWith reaches the last-resort report, which writes the failure's own description.
+  // The Run, with its holds on the editor's objects, is gone when this returns.
+  int RunOnce();
+  // Writes out the output still pending; gives `status`, or 1 when the write fails.
+  int FlushOutput(int status);
+
+ private:
+  StandardInput input_;
+  StandardOutput output_;
+  Console console_{input_, output_};
+  std::string decimalSymbol_;
+};
 
 }  // namespace gradix

@@ -1,5 +1,5 @@
-// A stage, or a step of one, run on a Run of its own against a fake editor. (Inside a test body
-// `Run` names GoogleTest's own member, hence gradix::Run.)
+// Each stage, or a step of one, run alone on a Run of its own against a fake editor and a fake
+// console.
 #include "plugin/run.h"
 
 #include <gtest/gtest.h>
@@ -10,34 +10,59 @@
 #include <utility>
 #include <vector>
 
+#include "host/jed.h"
+#include "support/fake_console.h"
 #include "support/fake_dispatch.h"
 #include "support/host_values.h"
+#include "plugin/banner.h"
 #include "plugin/surface.h"
 
 namespace gradix {
 namespace {
 
+using test_support::FakeConsole;
 using test_support::FakeDispatch;
 
-enum SurfaceMember : DISPID { kNormalX = 1, kNormalY, kNormalZ, kSurfFlags, kSurfflags, kRelease };
+// A Run on a fake console that reads `input`.
+struct Stage {
+  explicit Stage(std::string input = {}) : io(std::move(input)) {}
+  FakeConsole io;
+  Run run{io.console, "."};
+};
+
+// A member's name as the program sends it.
+std::string NameOf(auto member) { return std::string(member.name); }
+
+enum SurfaceMember : DISPID {
+  kNormalX = 1,
+  kNormalY,
+  kNormalZ,
+  kFloorTestFlags,
+  kChangedFlags,
+  kRelease
+};
 
 // A level whose "GetSurface" hands out its one surface; the surface answers its normal and its
 // flags, and keeps the flags written to it.
 class FakeEditor {
  public:
   FakeEditor(Vec3 normal, std::int32_t initialFlags) : flags(initialFlags), normal_(normal) {
-    level_.members = {{"GetSurface", 1}};
+    level_.members = {{NameOf(jed::level::GetSurface), 1}};
     level_.onInvoke = [this](DISPPARAMS&, VARIANT* result, EXCEPINFO&) {
       surface_.AddRef();
       result->vt = VT_DISPATCH;
       result->pdispVal = &surface_;
     };
-    surface_.members = {{"NormalX", kNormalX},     {"NormalY", kNormalY},
-                        {"normalZ", kNormalZ},     {"SurfFlags", kSurfFlags},
-                        {"surfflags", kSurfflags}, {"release", kRelease}};
+    surface_.members = {{NameOf(jed::surface::NormalX), kNormalX},
+                        {NameOf(jed::surface::NormalY), kNormalY},
+                        {NameOf(jed::surface::NormalZ), kNormalZ},
+                        {NameOf(jed::surface::FloorTestFlags), kFloorTestFlags},
+                        {NameOf(jed::surface::ChangedFlags), kChangedFlags},
+                        {NameOf(jed::surface::Release), kRelease}};
     surface_.onInvoke = [this](DISPPARAMS& params, VARIANT* result, EXCEPINFO&) {
       const test_support::InvokeRecord& call = surface_.invokes.back();
       calls.push_back(call.id);
+      refsAtCall.push_back(surface_.refs);
       if (call.flags == DISPATCH_PROPERTYPUT) {
         ASSERT_EQ(params.cArgs, 1u);
         ASSERT_EQ(params.rgvarg[0].vt, VT_I4);
@@ -49,8 +74,8 @@ class FakeEditor {
         case kNormalX: result->vt = VT_R4; result->fltVal = normal_.x; break;
         case kNormalY: result->vt = VT_R4; result->fltVal = normal_.y; break;
         case kNormalZ: result->vt = VT_R4; result->fltVal = normal_.z; break;
-        case kSurfFlags:
-        case kSurfflags: result->vt = VT_I4; result->lVal = flags; break;
+        case kFloorTestFlags:
+        case kChangedFlags: result->vt = VT_I4; result->lVal = flags; break;
         default: break;
       }
     };
@@ -60,7 +85,9 @@ class FakeEditor {
   ULONG SurfaceRefs() const { return surface_.refs; }
 
   std::int32_t flags;
-  std::vector<DISPID> calls;  // on the surface, in order; a write of the flags shows as kSurfflags
+  // The calls on the surface, in order; a write of the flags shows as kChangedFlags.
+  std::vector<DISPID> calls;
+  std::vector<ULONG> refsAtCall;  // the surface's reference count during each of them
 
  private:
   FakeDispatch level_;
@@ -84,20 +111,21 @@ TEST(ProcessSurface, KeepsTheFloorFlagInLineWithTheSlope) {
   };
   const std::vector<Case> cases = {
       {"a floor gains the flag", kFloor, 4, false, 5, 1, 0,
-       {kNormalX, kNormalY, kNormalZ, kSurfFlags, kSurfflags, kSurfflags, kRelease}},
+       {kNormalX, kNormalY, kNormalZ, kFloorTestFlags, kChangedFlags, kChangedFlags, kRelease}},
       {"a flagged floor is left alone", kFloor, 5, true, 5, 0, 0,
-       {kNormalX, kNormalY, kNormalZ, kSurfFlags, kRelease}},
+       {kNormalX, kNormalY, kNormalZ, kFloorTestFlags, kRelease}},
       {"a flagged wall loses the flag on request", kWall, 7, true, 6, 0, 1,
-       {kNormalX, kNormalY, kNormalZ, kSurfFlags, kSurfflags, kSurfflags, kRelease}},
+       {kNormalX, kNormalY, kNormalZ, kFloorTestFlags, kChangedFlags, kChangedFlags, kRelease}},
       {"a flagged wall keeps it otherwise", kWall, 7, false, 7, 0, 0,
        {kNormalX, kNormalY, kNormalZ, kRelease}},
       {"an unflagged wall is left alone", kWall, 6, true, 6, 0, 0,
-       {kNormalX, kNormalY, kNormalZ, kSurfFlags, kRelease}},
+       {kNormalX, kNormalY, kNormalZ, kFloorTestFlags, kRelease}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeEditor editor(c.normal, c.flags);
-    gradix::Run run(".");
+    Stage stage;
+    auto& run = stage.run;
     run.Level = editor.Level();
     run.RemoveFloorFlag = c.removeFloorFlag;
     run.ProcessSurface(FloorThreshold(45), 3, 4);
@@ -108,6 +136,11 @@ TEST(ProcessSurface, KeepsTheFloorFlagInLineWithTheSlope) {
     EXPECT_EQ(run.FlagsRemoved, c.removed);
     EXPECT_TRUE(HoldsObject(run.Surface));  // the surface processed last stays held
     EXPECT_EQ(editor.SurfaceRefs(), 2u);
+    // The floor test holds a reference of its own for its read, and lets it go after.
+    for (std::size_t i = 0; i < editor.calls.size(); ++i) {
+      EXPECT_EQ(editor.refsAtCall[i], editor.refsAtCall[0] + (editor.calls[i] == kFloorTestFlags))
+          << "call " << i;
+    }
   }
 }
 
@@ -115,7 +148,8 @@ TEST(ProcessSurface, DecidesByTheThresholdItIsGiven) {
   // The walk works the threshold out from Angle once; the step itself does not look at Angle.
   for (const bool steep : {false, true}) {
     FakeEditor editor({0.6f, 0, 0.8f}, 4);  // about 36.87 degrees from the vertical
-    gradix::Run run(".");
+    Stage stage;
+    auto& run = stage.run;
     run.Level = editor.Level();
     run.Angle = steep ? 90 : 0;
     run.ProcessSurface(FloorThreshold(steep ? 30 : 40), 0, 0);
@@ -125,7 +159,8 @@ TEST(ProcessSurface, DecidesByTheThresholdItIsGiven) {
 
 TEST(ProcessSurface, CountersWrapPastTheLargestInteger) {
   FakeEditor editor(kFloor, 4);
-  gradix::Run run(".");
+  Stage stage;
+  auto& run = stage.run;
   run.Level = editor.Level();
   run.SurfacesProcessed = 2147483647;
   run.FlagsAdded = 2147483647;
@@ -143,7 +178,9 @@ TEST(ProcessSurfaces, WalksEverySurfaceOfEverySectorAndHoldsTheLastSector) {
   FakeDispatch sectors[2];
   FakeDispatch surface;
   std::vector<std::pair<LONG, LONG>> fetched;
-  level.members = {{"Nsectors", 1}, {"getsector", 2}, {"GetSurface", 3}};
+  level.members = {{NameOf(jed::level::Nsectors), 1},
+                   {NameOf(jed::level::GetSector), 2},
+                   {NameOf(jed::level::GetSurface), 3}};
   level.onInvoke = [&](DISPPARAMS& params, VARIANT* result, EXCEPINFO&) {
     switch (level.invokes.back().id) {
       case 1: result->vt = VT_I4; result->lVal = 2; break;
@@ -163,18 +200,22 @@ TEST(ProcessSurfaces, WalksEverySurfaceOfEverySectorAndHoldsTheLastSector) {
       default: break;
     }
   };
-  for (FakeDispatch& sector : sectors) sector.members = {{"nsurfaces", 1}};
+  for (FakeDispatch& sector : sectors) sector.members = {{NameOf(jed::sector::Nsurfaces), 1}};
   sectors[0].value.vt = VT_I4;
   sectors[0].value.lVal = 3;
   sectors[1].value.vt = VT_I4;
   sectors[1].value.lVal = 0;
   // A flagged floor: its normal and its flags all answer 1.
-  surface.members = {{"NormalX", 1}, {"NormalY", 2}, {"normalZ", 3}, {"SurfFlags", 4},
-                     {"release", 5}};
+  surface.members = {{NameOf(jed::surface::NormalX), 1},
+                     {NameOf(jed::surface::NormalY), 2},
+                     {NameOf(jed::surface::NormalZ), 3},
+                     {NameOf(jed::surface::FloorTestFlags), 4},
+                     {NameOf(jed::surface::Release), 5}};
   surface.value.vt = VT_I4;
   surface.value.lVal = 1;
 
-  gradix::Run run(".");
+  Stage stage;
+  auto& run = stage.run;
   run.Level = test_support::Hold(level);
   run.ProcessSurfaces();
   const std::vector<std::pair<LONG, LONG>> expected = {{0, 0}, {0, 1}, {0, 2}};
@@ -184,6 +225,84 @@ TEST(ProcessSurfaces, WalksEverySurfaceOfEverySectorAndHoldsTheLastSector) {
   EXPECT_EQ(sectors[0].refs, 1u);
   EXPECT_EQ(sectors[1].refs, 2u);
   EXPECT_EQ(sectors[1].lookups.size(), 1u);  // "nsurfaces" once
+  EXPECT_EQ(stage.io.Output(), "\r\n" + SectionHeader("WORKING") + "\r\n...");
+}
+
+TEST(ShowBanner, WritesTheBannerAlone) {
+  Stage stage;
+  stage.run.ShowBanner();
+  const std::string out = stage.io.Output();
+  const std::string ruled(kFrameWidth, '#');
+  EXPECT_EQ(out.rfind(SectionHeader("ABOUT") + "\r\n", 0), 0u) << out;
+  EXPECT_EQ(out.substr(out.size() - ruled.size() - 2), ruled + "\r\n") << out;
+  EXPECT_NE(out.find(FramedLine("slope below a user definied angle it will") + "\r\n"),
+            std::string::npos);
+  std::size_t lines = 0;
+  for (std::size_t at = 0; (at = out.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
+  EXPECT_EQ(lines, 18u);
+  EXPECT_EQ(stage.io.source.reads, 0);
+}
+
+// No editor answers "JED.App" in this test program: the run ends through FailWith with the
+// message of a plug-in started outside the editor, after one line is read.
+TEST(ConnectToHost, WithoutTheEditorEndsTheRunWithItsOwnMessage) {
+  Stage stage("\r\nnever read\r\n");
+  EXPECT_THROW(stage.run.ConnectToHost(), RunEnded);
+  EXPECT_EQ(stage.io.Output(),
+            "\r\nError:\r\n"
+            "This is a Jed plugin. It should only be used inside from the Jed environment.\r\n"
+            "Press Enter to exit\r\n");
+  EXPECT_FALSE(HoldsObject(stage.run.App));
+  std::string rest;
+  stage.io.console.ReadLine(rest);
+  EXPECT_EQ(rest, "never read") << "FailWith reads one line";
+}
+
+TEST(AskOptions, AsksThreeQuestionsAndKeepsTheAnswers) {
+  Stage stage("$1e\r\ns\r\nmaybe\r\n");
+  stage.run.RemoveFloorFlag = true;  // an invalid answer keeps what was there
+  stage.run.AskOptions();
+  EXPECT_EQ(stage.run.Angle, 30);
+  EXPECT_FALSE(stage.run.ProcessAll);
+  EXPECT_TRUE(stage.run.RemoveFloorFlag);
+  EXPECT_EQ(stage.io.Output(),
+            "\r\n" + SectionHeader("OPTIONS") + "\r\n\r\nAngle: \r\n"
+            "Process All/Selected (A/S): \r\n"
+            "Remove Floor Flag (Y/N): Invalid answer, will use default (N).\r\n");
+}
+
+// The connection closes on the application alone (no sector was fetched), the report counts
+// what the run kept, and Enter ends it.
+TEST(FinishAndReport, ClosesTheConnectionAndWritesTheReport) {
+  FakeDispatch app;
+  std::vector<std::string> calls;
+  LONG mapModeSent = 0;
+  app.members = {{NameOf(jed::app::SetMapMode), 1},
+                 {NameOf(jed::app::UpdateMap), 2},
+                 {NameOf(jed::app::Release), 3}};
+  app.onInvoke = [&](DISPPARAMS& params, VARIANT*, EXCEPINFO&) {
+    const test_support::InvokeRecord& call = app.invokes.back();
+    calls.push_back(app.lookups.back().name);
+    if (call.id == 1 && params.cArgs == 1 && params.rgvarg[0].vt == (VT_I4 | VT_BYREF)) {
+      mapModeSent = *params.rgvarg[0].plVal;
+    }
+  };
+  Stage stage;
+  stage.run.App = test_support::Hold(app);
+  stage.run.SavedMapMode = 3;
+  stage.run.SurfacesProcessed = 7;
+  stage.run.FlagsAdded = 2;
+  stage.run.FlagsRemoved = -2147483647 - 1;
+  stage.run.FinishAndReport();
+  EXPECT_EQ(calls, (std::vector<std::string>{"MapMode", "UpdateMap", "release"}));
+  EXPECT_EQ(mapModeSent, 3);
+  EXPECT_EQ(stage.io.Output(),
+            "\r\n\r\n" + SectionHeader("REPORT") + "\r\n\r\n"
+            "Surfaces Processed: 7.\r\n"
+            "Floor Flag Added to 2 Surface(s).\r\n"
+            "Floor Flag Removed from -2147483648 Surface(s).\r\n"
+            "\r\nPress Enter to Exit.\r\n");
+  EXPECT_EQ(stage.io.source.reads, 1);
 }
 
 // The editor may hand an object back held by reference; at shut-down the sector fetched last is

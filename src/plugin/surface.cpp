@@ -23,9 +23,9 @@ float ReadComponent(const host::Variant& surface, host::Variant& working, jed::Q
 // Reads "surfflags" and writes it back with one added or taken away.
 void ChangeFloorFlag(const host::Variant& surface, host::Variant& working, bool add) {
   const host::Variant one = host::Variant::FromInteger(1);
-  jed::Read(surface, jed::surface::surfflags, working);
+  jed::Read(surface, jed::surface::ChangedFlags, working);
   working = add ? host::Add(working, one) : host::Subtract(working, one);
-  jed::Write(surface, jed::surface::surfflags, host::Arg::Value(working));
+  jed::Write(surface, jed::surface::ChangedFlags, host::Arg::Value(working));
 }
 
 }  // namespace
@@ -86,7 +86,7 @@ bool IsBelowThreshold(float up, long double threshold) {
 
 bool IsFloorSurface(host::Variant surface) {
   host::Variant flags;
-  jed::Read(surface, jed::surface::SurfFlags, flags);
+  jed::Read(surface, jed::surface::FloorTestFlags, flags);
   flags = host::Remainder(flags, host::Variant::FromInteger(2));
   return host::Compare(flags, host::Variant::FromInteger(0)) != host::Ordering::Equal;
 }
@@ -114,7 +114,7 @@ void Run::ProcessSurface(long double threshold, std::int32_t sectorIndex,
     CountOne(FlagsRemoved);
   }
   CountOne(SurfacesProcessed);
-  jed::Run(Surface, jed::surface::Release);
+  jed::Call(Surface, jed::surface::Release);
 }
 
 }  // namespace gradix

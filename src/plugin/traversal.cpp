@@ -1,12 +1,7 @@
-#include "plugin/traversal.h"
-
-#include <string>
-#include <string_view>
-
+// The walk over the level's surfaces (Run::ProcessSurfaces): every surface of every sector, or
+// the selected ones, each after its own progress dot.
 #include "host/jed.h"
 #include "plugin/banner.h"
-#include "plugin/console.h"
-#include "plugin/fail.h"
 #include "plugin/run.h"
 #include "plugin/surface.h"
 
@@ -14,24 +9,18 @@ namespace gradix {
 
 namespace {
 
+constexpr char kNoSurfaceSelected[] = "No Surface Selected";
+
 // A count from the editor less one, as the last index of a range.
 std::int32_t LastIndex(const host::Variant& count) {
   return host::ToInteger(host::Subtract(count, host::Variant::FromInteger(1)));
 }
 
-// `prefix`, `value` in plain decimal, `suffix`.
-void WriteCountLine(std::string_view prefix, std::int32_t value, std::string_view suffix) {
-  std::string line(prefix);
-  line += std::to_string(value);
-  line += suffix;
-  WriteLine(line);
-}
-
 }  // namespace
 
 void Run::ProcessSurfaces() {
-  WriteLine();
-  WriteLine(SectionHeader("WORKING"));
+  Io.WriteLine();
+  Io.WriteLine(SectionHeader("WORKING"));
   // The options are final here: one threshold for the whole walk.
   const long double threshold = FloorThreshold(Angle);
   if (ProcessAll) {
@@ -53,7 +42,7 @@ void Run::ProcessAllSurfaces(long double threshold) {
     const std::int32_t lastSurface = LastIndex(count);
     if (lastSurface >= 0) {
       for (std::int32_t surface = 0;; ++surface) {
-        Write(".");
+        Io.Write(".");
         ProcessSurface(threshold, sector, surface);
         if (surface == lastSurface) break;
       }
@@ -72,26 +61,12 @@ void Run::ProcessSelectedSurfaces(long double threshold) {
   std::int32_t sectorHolder = 0;
   std::int32_t surfaceHolder = 0;
   for (std::int32_t index = 0; index < selected; ++index) {
-    Write(".");
-    jed::Run(App, jed::app::GetSelectedSF,
-             {host::Arg::Int(index), host::Arg::IntRef(sectorHolder),
-              host::Arg::IntRef(surfaceHolder)});
+    Io.Write(".");
+    jed::Call(App, jed::app::GetSelectedSF,
+              {host::Arg::Int(index), host::Arg::IntRef(sectorHolder),
+               host::Arg::IntRef(surfaceHolder)});
     ProcessSurface(threshold, sectorHolder, surfaceHolder);
   }
-}
-
-void Run::FinishAndReport() {
-  CloseConnection();
-  WriteLine();
-  WriteLine();
-  WriteLine(SectionHeader("REPORT"));
-  WriteLine();
-  WriteCountLine("Surfaces Processed: ", SurfacesProcessed, ".");
-  WriteCountLine("Floor Flag Added to ", FlagsAdded, " Surface(s).");
-  WriteCountLine("Floor Flag Removed from ", FlagsRemoved, " Surface(s).");
-  WriteLine();
-  WriteLine("Press Enter to Exit.");
-  WaitForEnter();
 }
 
 }  // namespace gradix

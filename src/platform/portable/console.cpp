@@ -194,6 +194,8 @@ BOOL WriteFile(HANDLE hFile, const void* lpBuffer, DWORD nNumberOfBytesToWrite,
     if (written <= 0) {
       const int error = written < 0 ? errno : ENOSPC;  // nothing taken: no room left
       if (lpNumberOfBytesWritten != nullptr) *lpNumberOfBytesWritten = done;
+      // A pipe that does not wait takes what fits, perhaps nothing, and the write succeeds.
+      if (error == EAGAIN) return TRUE;
       SetLastError(error == EPIPE ? ERROR_NO_DATA : ErrorOf(error));
       return FALSE;
     }

@@ -196,15 +196,20 @@ TEST(WriteFile, PipeWithoutReaderFailsWithNoDataAndRaisesNoSignal) {
   close(ends[1]);
 }
 
-// A write that stops part of the way (here a full pipe that does not wait) tells how much went.
-TEST(WriteFile, StoppedPartOfTheWayReportsTheBytesWritten) {
+// A pipe that does not wait takes what fits and the write succeeds, telling how much went; once
+// the pipe is full, a write succeeds with nothing written.
+TEST(WriteFile, PipeThatDoesNotWaitTakesWhatFits) {
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
   ASSERT_EQ(fcntl(ends[1], F_SETFL, O_NONBLOCK), 0);
   const std::string text(1 << 20, 'x');  // more than the pipe holds
   DWORD written = 0;
-  EXPECT_FALSE(WriteFile(AsHandle(ends[1]), text.data(), static_cast<DWORD>(text.size()),
-                         &written, nullptr));
+  EXPECT_TRUE(WriteFile(AsHandle(ends[1]), text.data(), static_cast<DWORD>(text.size()),
+                        &written, nullptr));
+  EXPECT_LT(written, text.size());
+  DWORD more = 99;
+  EXPECT_TRUE(WriteFile(AsHandle(ends[1]), "x", 1, &more, nullptr));
+  EXPECT_EQ(more, 0u);
   close(ends[1]);
   std::size_t arrived = 0;
   char buffer[4096];

@@ -1,0 +1,37 @@
+// The report that ends a complete run (Run::FinishAndReport), after the connection is closed.
+#include <string>
+#include <string_view>
+
+#include "plugin/banner.h"
+#include "plugin/run.h"
+
+namespace gradix {
+
+namespace {
+
+// `prefix`, `value` in plain decimal, `suffix`.
+void WriteCountLine(Console& console, std::string_view prefix, std::int32_t value,
+                    std::string_view suffix) {
+  std::string line(prefix);
+  line += std::to_string(value);
+  line += suffix;
+  console.WriteLine(line);
+}
+
+}  // namespace
+
+void Run::FinishAndReport() {
+  CloseConnection();
+  Io.WriteLine();
+  Io.WriteLine();
+  Io.WriteLine(SectionHeader("REPORT"));
+  Io.WriteLine();
+  WriteCountLine(Io, "Surfaces Processed: ", SurfacesProcessed, ".");
+  WriteCountLine(Io, "Floor Flag Added to ", FlagsAdded, " Surface(s).");
+  WriteCountLine(Io, "Floor Flag Removed from ", FlagsRemoved, " Surface(s).");
+  Io.WriteLine();
+  Io.WriteLine("Press Enter to Exit.");
+  Io.WaitForEnter();
+}
+
+}  // namespace gradix
