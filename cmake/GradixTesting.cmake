@@ -1,3 +1,8 @@
+# The Windows build's tests run under Wine (cmake/WineEmulator.cmake).
+if(CMAKE_CROSSCOMPILING)
+  include(WineEmulator)
+endif()
+
 # GoogleTest: the installed package natively; for the Windows cross build, built from
 # Debian's googletest sources with the cross compiler.
 if(WIN32)

@@ -62,11 +62,11 @@ foreach(name plain inproc ${local_prefixes})
   gradix_wine_session(${name})
 endforeach()
 
-# The environment of every Wine test; `winepath` in the runner reads WINEPREFIX from it.
+# What every Wine test needs: its prefix, whose session runs. The scripts that run Wine set the
+# rest of its environment (scripts/wine-env); only `winepath` in the runners reads WINEPREFIX
+# from the test's.
 function(gradix_wine_environment test prefix)
-  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
-    WINEPREFIX=${GRADIX_WINE_ROOT}/${prefix} WINEARCH=win32 WINEDEBUG=-all
-    "WINEDLLOVERRIDES=mscoree,mshtml=\;winemenubuilder.exe=d")
+  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT WINEPREFIX=${GRADIX_WINE_ROOT}/${prefix})
   set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED wine_session_${prefix})
 endfunction()
 
