@@ -10,10 +10,13 @@ JEDSIM_LEVEL (left unset for the built-in demo level) and a fresh log named by J
 LANG, LANGUAGE, LC_* and JEDSIM_*, plus what the case sets. Standard input is a pipe (never a
 terminal) that carries the case's bytes and is then closed. With --wrapper the log may be finished
 by a server process after the program has exited: the runner then waits, a few seconds at most,
-for the log's `end` line; and it reads the program's pipes for a few seconds at most after the
+for the log's `end` line. It reads the program's pipes for a few seconds at most after the
 program has ended: a server of the run that still holds them then (one that Wine started but that
-no object was asked of) is stopped, and a note says so. One line is printed per case, then
-`N passed, N failed`; the exit status is 1 when any case failed. -k runs only the cases whose name contains TEXT.
+no object was asked of) is stopped, and a note says so. A program that has not ended after a
+minute hangs: it is ended, with every process of its run, and its case fails. One line is
+printed per case, then
+`N passed, N failed`; the exit status is 1 when any case failed. -k runs only the cases whose
+name contains TEXT.
 
 Case files
 ==========
@@ -158,9 +161,13 @@ DEMO = _Demo()
 KEYS = {"scenario", "scenario+", "stdin", "stdin-from", "stdout-to", "env", "args", "stdout", "status",
         "log", "log-seq", "log-not", "log-once", "state"}
 LOG_WAIT_SECONDS = 5.0
-# Under a wrapper, how long the program's pipes may stay open after it has ended: a server it
-# started inherits them and holds them until it ends itself.
+# How long the program's pipes may stay open after it has ended: under Wine a server it started
+# inherits them and holds them until it ends itself.
 PIPE_WAIT_SECONDS = 5.0
+# A case whose program has not ended by then hangs (waiting for input that never comes, or for
+# an editor that never answers). The slowest case, against the out-of-process editor under Wine
+# on a loaded machine, takes a few seconds.
+CASE_GUARD_SECONDS = 60.0
 
 ANY = "\ue000"
 ANYLINE = "\ue001"
@@ -662,7 +669,7 @@ def wait_for_log(path, seconds=LOG_WAIT_SECONDS):
 
 def winepath(path):
     out = subprocess.run(["winepath", "-w", path], stdout=subprocess.PIPE,
-                         stderr=subprocess.DEVNULL, check=True)
+                         stderr=subprocess.DEVNULL, check=True, timeout=CASE_GUARD_SECONDS)
     return out.stdout.decode().strip()
 
 
@@ -731,10 +738,12 @@ def stop_servers_of(env):
     return ended
 
 
-def run_program(cmd, stdin_bytes, grace, **kwargs):
+def run_program(cmd, stdin_bytes, **kwargs):
     """Runs CMD to its end with STDIN_BYTES on a pipe (None: KWARGS say what standard input is)
-    and gives its status and what it wrote. With GRACE, the pipes are read for at most that long
-    after the program has ended; a server of this run that still holds them is then ended."""
+    and gives its status and what it wrote, how many servers of the run were stopped, and
+    whether it hung. A program that has not ended within CASE_GUARD_SECONDS hangs: it and every
+    process of its run are ended. Its pipes are read for at most PIPE_WAIT_SECONDS after it has
+    ended; a process of this run that still holds them (a server) is then ended."""
     if stdin_bytes is not None:
         kwargs["stdin"] = subprocess.PIPE
     proc = subprocess.Popen(cmd, **kwargs)
@@ -746,17 +755,24 @@ def run_program(cmd, stdin_bytes, grace, **kwargs):
         threads.append(threading.Thread(target=feed, args=(proc.stdin, stdin_bytes), daemon=True))
     for t in threads:
         t.start()
-    proc.wait()
-    deadline = None if grace is None else time.monotonic() + grace
-    for t in threads:
-        t.join(None if deadline is None else max(0.0, deadline - time.monotonic()))
+    hung = False
     leftover = 0
+    try:
+        proc.wait(CASE_GUARD_SECONDS)
+    except subprocess.TimeoutExpired:
+        hung = True
+        proc.kill()
+        stop_servers_of(kwargs["env"])
+        proc.wait()
+    deadline = time.monotonic() + PIPE_WAIT_SECONDS
+    for t in threads:
+        t.join(max(0.0, deadline - time.monotonic()))
     if any(t.is_alive() for t in threads):
-        leftover = stop_servers_of(kwargs["env"])
+        leftover += stop_servers_of(kwargs["env"])
         for t in threads:
-            t.join(grace)
+            t.join(PIPE_WAIT_SECONDS)
     return (Completed(proc.returncode, b"".join(outputs["stdout"]), b"".join(outputs["stderr"])),
-            leftover)
+            leftover, hung)
 
 
 class Runner:
@@ -793,14 +809,13 @@ class Runner:
                 reader, writer = os.pipe()
                 os.close(reader)
                 kwargs["stdout"] = writer
-            grace = PIPE_WAIT_SECONDS if self.wrapper else None
             if case.stdin_from == "pipe":
-                proc, leftover = run_program(cmd, case.stdin, grace, **kwargs)
+                proc, leftover, hung = run_program(cmd, case.stdin, **kwargs)
             elif case.stdin_from == "devnull":
-                proc, leftover = run_program(cmd, None, grace, stdin=subprocess.DEVNULL, **kwargs)
+                proc, leftover, hung = run_program(cmd, None, stdin=subprocess.DEVNULL, **kwargs)
             else:
-                proc, leftover = run_program(cmd, None, grace, stdin=subprocess.DEVNULL,
-                                             preexec_fn=lambda: os.close(0), **kwargs)
+                proc, leftover, hung = run_program(cmd, None, stdin=subprocess.DEVNULL,
+                                                   preexec_fn=lambda: os.close(0), **kwargs)
             self.leftover_servers += leftover
             if case.stdout_to == "broken-pipe":
                 os.close(writer)
@@ -813,6 +828,9 @@ class Runner:
             log.pop()
 
         problems = []
+        if hung:
+            problems.append("the program did not end within %d s: it hangs, and was ended"
+                            % CASE_GUARD_SECONDS)
         if case.status is not None and proc.returncode != case.status:
             problems.append("exit status %d, expected %d" % (proc.returncode, case.status))
         if case.stdout is not None and not stdout_matches(case.stdout, proc.stdout):

@@ -14,12 +14,16 @@ import sys
 import tempfile
 import threading
 import time
+import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from transcript import drain, feed, read_log, wait_for_log, windows_path  # noqa: E402  (the runner's own)
+from transcript import (  # noqa: E402  (the runner's own)
+    PIPE_WAIT_SECONDS, drain, feed, read_log, stop_servers_of, wait_for_log, windows_path)
 
 # A run that has not ended by then has hung; no run of these tests comes near it.
 HANG_GUARD_SECONDS = 120
+# The exit status of a script none of whose tests could run here (CTest's SKIP_RETURN_CODE).
+SKIPPED = 77
 # With a wrapper, an out-of-process editor may finish its log after the program has ended.
 LOG_WAIT_SECONDS = 10
 GNU_TIME = "/usr/bin/time"
@@ -39,6 +43,16 @@ def parse_arguments():
     OPTIONS.wrapper = shlex.split(opts.wrapper)
     OPTIONS.winepath = opts.winepath
     return [sys.argv[0]] + rest
+
+
+def main():
+    """Runs the script's tests (unittest, with the arguments parse_arguments leaves). Exits with
+    1 when a test failed, with SKIPPED when every test was skipped, as one that cannot run here
+    is, and with 0 otherwise."""
+    result = unittest.main(argv=parse_arguments(), verbosity=2, exit=False).result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    sys.exit(SKIPPED if len(result.skipped) == result.testsRun else 0)
 
 
 def native():
@@ -162,10 +176,20 @@ def run(scenario, stdin=b"", stdin_from="pipe", stdout_to="pipe", env=None, meas
             status = proc.wait(HANG_GUARD_SECONDS)
         except subprocess.TimeoutExpired:
             proc.kill()
+            stop_servers_of(kwargs["env"])
             proc.wait()
             raise AssertionError("gradix did not end within %d s: it hangs" % HANG_GUARD_SECONDS)
+        # Under Wine a server the program started may hold its pipes after it has ended: it is
+        # ended once they have stayed open a few seconds.
+        deadline = time.monotonic() + PIPE_WAIT_SECONDS
         for pump in pumps:
-            pump.join()
+            pump.join(max(0.0, deadline - time.monotonic()))
+        if any(pump.is_alive() for pump in pumps):
+            stop_servers_of(kwargs["env"])
+            for pump in pumps:
+                pump.join(PIPE_WAIT_SECONDS)
+            if any(pump.is_alive() for pump in pumps):
+                raise AssertionError("the program's pipes stayed open after it had ended")
         for pipe in (proc.stdout, proc.stderr):
             if pipe is not None:
                 pipe.close()
