@@ -13,8 +13,10 @@ by a server process after the program has exited: the runner then waits, a few s
 for the log's `end` line. It reads the program's pipes for a few seconds at most after the
 program has ended: a server of the run that still holds them then (one that Wine started but that
 no object was asked of) is stopped, and a note says so. A program that has not ended after a
-minute hangs: it is ended, with every process of its run, and its case fails. One line is
-printed per case, then
+minute hangs: it is ended, with every process of its run, and its case fails. When the program
+could not reach the editor at all (it says it runs outside of it, and no log was written) where
+a case expects the editor, that case fails and the cases after it are not run but counted as
+failed: they could only fail the same way. One line is printed per case, then
 `N passed, N failed`; the exit status is 1 when any case failed. -k runs only the cases whose
 name contains TEXT.
 
@@ -781,6 +783,7 @@ class Runner:
         self.wrapper = shlex.split(opts.wrapper) if opts.wrapper else []
         self.winepath = opts.winepath
         self.leftover_servers = 0
+        self.unreachable = False
 
     def path_for_program(self, path):
         return windows_path(path) if self.winepath else path
@@ -820,7 +823,11 @@ class Runner:
             if case.stdout_to == "broken-pipe":
                 os.close(writer)
                 proc.stdout = b""
-            if self.wrapper and wants_log(case):
+            # The program says it runs outside of the editor where the case expects the editor:
+            # no object was made, and no log is coming.
+            outside = (NOT_JED.encode() in proc.stdout
+                       and (case.stdout is None or NOT_JED not in case.stdout))
+            if self.wrapper and wants_log(case) and not outside:
                 wait_for_log(log_path)
             text = read_log(log_path)
         log = text.split("\n") if text else []
@@ -844,6 +851,12 @@ class Runner:
         if problems and proc.stderr:
             problems.append("standard error:")
             problems += ["  " + l for l in proc.stderr.decode("utf-8", "replace").splitlines()]
+        # The editor was never reached (its server is not registered, or does not start): every
+        # case after this one would fail in the same way.
+        self.unreachable = bool(problems) and outside and text is None
+        if self.unreachable:
+            problems.insert(0, "the editor could not be reached: the program says %r and the "
+                               "editor wrote no log" % NOT_JED)
         return problems
 
 
@@ -869,8 +882,12 @@ def main():
         for case in cases:
             if opts.only and opts.only not in case.name:
                 continue
-            problems = runner.run(case)
             label = "%s %s" % (case.where, case.name)
+            if runner.unreachable:
+                failed += 1
+                print("FAIL %s (not run: the editor could not be reached)" % label)
+                continue
+            problems = runner.run(case)
             if problems:
                 failed += 1
                 print("FAIL " + label)
