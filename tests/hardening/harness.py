@@ -4,6 +4,9 @@ a fresh log, any standard input and output, and the child's own resource use.
 Each test script takes `--gradix PATH` and, for the Windows build, `--wrapper COMMAND` (the
 program is run under it, e.g. Wine) and `--winepath` (paths handed to it are converted with
 `winepath -w`); the remaining arguments go to unittest.
+
+Every wait on a run is bounded: a program that does not end fails its test and is ended, and a
+process of the run that holds its pipes after it has ended (a server under Wine) is stopped.
 """
 
 import argparse
@@ -18,7 +21,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from transcript import (  # noqa: E402  (the runner's own)
-    PIPE_WAIT_SECONDS, drain, feed, read_log, stop_servers_of, wait_for_log, windows_path)
+    NOT_JED, PIPE_WAIT_SECONDS, drain, feed, read_log, stop_servers_of, wait_for_log, windows_path)
 
 # A run that has not ended by then has hung; no run of these tests comes near it.
 HANG_GUARD_SECONDS = 120
@@ -193,7 +196,9 @@ def run(scenario, stdin=b"", stdin_from="pipe", stdout_to="pipe", env=None, meas
         for pipe in (proc.stdout, proc.stderr):
             if pipe is not None:
                 pipe.close()
-        if OPTIONS.wrapper:
+        # A program that could not reach the editor at all says so, and no log is coming.
+        unreached = NOT_JED.encode() in b"".join(out) and read_log(log_path) is None
+        if OPTIONS.wrapper and not unreached:
             wait_for_log(log_path, LOG_WAIT_SECONDS)
         text = read_log(log_path)
         peak_rss = None
