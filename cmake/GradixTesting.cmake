@@ -26,13 +26,16 @@ include(GoogleTest)
 
 # Bounds, in seconds (CTest's TIMEOUT), of every test: one that waits on a pipe, a terminal or a
 # child ends with a failure within its own bound, far below the suite's, instead of holding the
-# suite up. Each is many times the longest run measured (15 cores, 8 tests at a time), so that it
-# holds on a loaded machine of 2 cores and under the sanitizers:
-#   UNIT        one GoogleTest case, natively or under Wine: under half a second
-#   SCRIPT      a transcript file or a hardening script run natively: a second at most
+# suite up. Each is many times the longest run measured (15 cores with 8 tests at a time, and 2
+# cores with 2 at a time), so that it holds on a loaded machine of 2 cores:
+#   UNIT        one GoogleTest case, natively or under Wine: under half a second, 2.2 s under
+#               the sanitizers
+#   SCRIPT      a transcript file or a hardening script run natively: a second at most, 2.6 s
+#               under the sanitizers
 #   WINE        a step of the Wine suite (a session, a registration, a check, the probe): a second
 #   WINE_CASES  a transcript file or a hardening script under Wine: up to 90 s (the case files
-#               against jedsim.exe); scripts/release twice: 13 s
+#               against jedsim.exe, which wait on the editor's process more than they compute:
+#               as long on 2 cores); scripts/release twice: 13 s
 # The runners bound each run of the program as well (tests/transcript.py, tests/hardening/),
 # and say which run hung.
 set(GRADIX_TIMEOUT_UNIT 60)
