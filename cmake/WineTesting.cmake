@@ -147,8 +147,7 @@ endforeach()
 # a result VARIANT (Windows passes a null pVarResult on when the client gave none), so jedsim.exe
 # cannot tell a call without a result from one with: in these copies of the case files a logged
 # `noresult` also matches `result`. Everything else is compared as it stands.
-list(LENGTH local_prefixes local_count)
-set(i 0)
+set(copies)
 foreach(cases IN LISTS GRADIX_TRANSCRIPT_CASES)
   get_filename_component(file ${cases} NAME)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${cases})
@@ -157,10 +156,43 @@ foreach(cases IN LISTS GRADIX_TRANSCRIPT_CASES)
   set(copy ${CMAKE_CURRENT_BINARY_DIR}/wine-local/${file})
   file(WRITE ${copy}.new "${text}")
   file(COPY_FILE ${copy}.new ${copy} ONLY_IF_DIFFERENT)
-  math(EXPR slot "${i} % ${local_count}")
-  list(GET local_prefixes ${slot} prefix)
+  list(APPEND copies ${copy})
+endforeach()
+
+# A local prefix runs one file at a time, and every case starts jedsim.exe, which takes about as
+# long in any case: the files are spread over the prefixes by their number of cases, the largest
+# first, each to the prefix with the fewest cases so far, so that the prefixes finish together.
+execute_process(COMMAND ${Python3_EXECUTABLE} ${GRADIX_TRANSCRIPT_RUNNER} --count ${copies}
+                OUTPUT_VARIABLE counted COMMAND_ERROR_IS_FATAL ANY)
+string(STRIP "${counted}" counted)
+string(REPLACE "\n" ";" counted "${counted}")
+list(SORT counted ORDER DESCENDING)  # five digits each: the order of the text is the counts'.
+set(loads)
+foreach(prefix IN LISTS local_prefixes)
+  list(APPEND loads 0)
+endforeach()
+foreach(line IN LISTS counted)
+  string(REGEX MATCH "^0*([0-9]*) (.*)$" matched "${line}")
+  set(count ${CMAKE_MATCH_1})
+  set(copy "${CMAKE_MATCH_2}")
+  if(count STREQUAL "")
+    set(count 0)
+  endif()
+  set(least 0)
+  set(slot 0)
+  foreach(load IN LISTS loads)
+    list(GET loads ${least} least_load)
+    if(load LESS least_load)
+      set(least ${slot})
+    endif()
+    math(EXPR slot "${slot} + 1")
+  endforeach()
+  list(GET loads ${least} least_load)
+  math(EXPR least_load "${least_load} + ${count}")
+  list(REMOVE_AT loads ${least})
+  list(INSERT loads ${least} ${least_load})
+  list(GET local_prefixes ${least} prefix)
   gradix_add_wine_transcripts(local ${prefix} ${copy})
-  math(EXPR i "${i} + 1")
 endforeach()
 
 # Windows-only cases. The comma as decimal symbol needs no file of its own: version.cases sets

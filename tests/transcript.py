@@ -3,6 +3,7 @@ r"""Transcript tests for gradix: for each case a jedsim scenario, the bytes on s
 the exact bytes expected on standard output, the exit status and the editor's log.
 
     transcript.py --gradix PATH [--wrapper "wine"] [--winepath] [-k TEXT] FILE...
+    transcript.py --count FILE...
 
 Every case runs the program once, with its scenario written to a temporary file named by
 JEDSIM_LEVEL (left unset for the built-in demo level) and a fresh log named by JEDSIM_LOG
@@ -18,7 +19,8 @@ could not reach the editor at all (it says it runs outside of it, and no log was
 a case expects the editor, that case fails and the cases after it are not run but counted as
 failed: they could only fail the same way. One line is printed per case, then
 `N passed, N failed`; the exit status is 1 when any case failed. -k runs only the cases whose
-name contains TEXT.
+name contains TEXT. --count runs nothing and prints each file's number of cases (the Wine suite
+spreads the files over its prefixes by it).
 
 Case files
 ==========
@@ -862,13 +864,25 @@ class Runner:
 
 def main():
     parser = argparse.ArgumentParser(description="Runs gradix transcript cases.")
-    parser.add_argument("--gradix", required=True, help="the program to run")
+    parser.add_argument("--gradix", help="the program to run")
     parser.add_argument("--wrapper", help='a command to run it under, e.g. "wine"')
     parser.add_argument("--winepath", action="store_true",
                         help="hand the program Windows paths (winepath -w)")
     parser.add_argument("-k", dest="only", help="run only the cases whose name contains this")
+    parser.add_argument("--count", action="store_true",
+                        help="run nothing: print each file's number of cases, as NNNNN FILE")
     parser.add_argument("files", nargs="+", metavar="FILE")
     opts = parser.parse_args()
+    if opts.count:
+        for path in opts.files:
+            try:
+                count = len(read_cases(path))
+            except (CaseError, OSError):
+                count = 0  # its test says what is wrong with it
+            print("%05d %s" % (count, path))
+        return 0
+    if not opts.gradix:
+        parser.error("--gradix is required")
 
     runner = Runner(opts)
     passed = failed = 0
