@@ -1,3 +1,8 @@
+# The Windows build's tests run under Wine (cmake/WineEmulator.cmake).
+if(CMAKE_CROSSCOMPILING)
+  include(WineEmulator)
+endif()
+
 # GoogleTest: the installed package natively; for the Windows cross build, built from
 # Debian's googletest sources with the cross compiler.
 if(WIN32)
@@ -19,6 +24,32 @@ else()
 endif()
 include(GoogleTest)
 
+# Bounds, in seconds (CTest's TIMEOUT), of every test: one that waits on a pipe, a terminal or a
+# child ends with a failure within its own bound, far below the suite's, instead of holding the
+# suite up. Each is many times the longest run measured (15 cores with 8 tests at a time, and 2
+# cores with 2 at a time), so that it holds on a loaded machine of 2 cores:
+#   UNIT        one GoogleTest case, natively or under Wine: under half a second, 2.2 s under
+#               the sanitizers
+#   SCRIPT      a transcript file or a hardening script run natively: a second at most, 2.6 s
+#               under the sanitizers
+#   WINE        a step of the Wine suite (a session, a registration, a check, the probe): a second
+#   WINE_CASES  a transcript file or a hardening script under Wine: up to 90 s (the case files
+#               against jedsim.exe, which wait on the editor's process more than they compute:
+#               as long on 2 cores); scripts/release twice: 13 s
+# The runners bound each run of the program as well (tests/transcript.py, tests/hardening/),
+# and say which run hung.
+set(GRADIX_TIMEOUT_UNIT 60)
+set(GRADIX_TIMEOUT_SCRIPT 300)
+set(GRADIX_TIMEOUT_WINE 120)
+set(GRADIX_TIMEOUT_WINE_CASES 900)
+
+# gradix_add_skipped_test(NAME REASON): a test that cannot run here, so that CTest reports it as
+# not run, with its reason, where it would otherwise be missing without a word.
+function(gradix_add_skipped_test name reason)
+  add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E echo "skipped: ${reason}")
+  set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "^skipped: ")
+endfunction()
+
 # gradix_add_test(NAME SOURCES... LIBS ...): one GoogleTest executable registered with CTest.
 function(gradix_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
@@ -29,7 +60,7 @@ function(gradix_add_test name)
   # unit test starts in the C locale, which stands for en-US.
   if(NOT CMAKE_CROSSCOMPILING)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                         PROPERTIES LABELS "unit;${T_LABELS}")
+                         PROPERTIES LABELS "unit;${T_LABELS}" TIMEOUT ${GRADIX_TIMEOUT_UNIT})
   elseif(CMAKE_CROSSCOMPILING_EMULATOR)
     # Under Wine, in the session of the prefix the emulator runs them in (cmake/WineTesting.cmake),
     # one at a time: Wine now and then ends one of several test programs that exit together in
@@ -37,6 +68,6 @@ function(gradix_add_test name)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                          PROPERTIES LABELS "unit;${T_LABELS}" ENVIRONMENT LC_ALL=C
                                     FIXTURES_REQUIRED wine_session_plain
-                                    RESOURCE_LOCK wine_plain)
+                                    RESOURCE_LOCK wine_plain TIMEOUT ${GRADIX_TIMEOUT_UNIT})
   endif()
 endfunction()

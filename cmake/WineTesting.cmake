@@ -13,13 +13,22 @@
 # - the Windows-only cases of tests/wine/, checks of what gradix.exe is made of and of its
 #   resources, and two release builds compared.
 #
-# Expects GRADIX_TRANSCRIPT_RUNNER and GRADIX_TRANSCRIPT_CASES from tests/CMakeLists.txt.
-if(NOT CMAKE_CROSSCOMPILING OR NOT WINE_PROGRAM)
+# Expects GRADIX_TRANSCRIPT_RUNNER and GRADIX_TRANSCRIPT_CASES from tests/CMakeLists.txt. Where
+# the suite cannot run (no Wine, no Python, a program missing from the build), one test says so
+# and is reported as not run.
+if(NOT CMAKE_CROSSCOMPILING)
+  return()
+endif()
+if(NOT WINE_PROGRAM)
+  message(WARNING "No Wine: the Windows suite is reported as skipped")
+  gradix_add_skipped_test(wine "no Wine: the Windows suite, its unit tests included, cannot run")
   return()
 endif()
 if(NOT Python3_Interpreter_FOUND OR NOT TARGET gradix OR NOT TARGET jedsim_dll
    OR NOT TARGET jedsim_exe)
-  message(WARNING "The Wine suite needs Python 3, gradix, jedsim.dll and jedsim.exe; not registered")
+  message(WARNING "The Wine suite needs Python 3, gradix, jedsim.dll and jedsim.exe: it is "
+                  "reported as skipped")
+  gradix_add_skipped_test(wine "the Wine suite needs Python 3, gradix, jedsim.dll and jedsim.exe")
   return()
 endif()
 
@@ -54,33 +63,41 @@ function(gradix_wine_session name)
   add_test(NAME wine.session.${name}.end
     COMMAND ${GRADIX_WINE_SCRIPTS}/wine-session ${GRADIX_WINE_ROOT}/${name} stop)
   set_tests_properties(wine.session.${name} PROPERTIES
-    FIXTURES_SETUP wine_session_${name} RESOURCE_LOCK wine_${name} LABELS wine)
+    FIXTURES_SETUP wine_session_${name} RESOURCE_LOCK wine_${name} LABELS wine
+    TIMEOUT ${GRADIX_TIMEOUT_WINE})
   set_tests_properties(wine.session.${name}.end PROPERTIES
-    FIXTURES_CLEANUP wine_session_${name} RESOURCE_LOCK wine_${name} LABELS wine)
+    FIXTURES_CLEANUP wine_session_${name} RESOURCE_LOCK wine_${name} LABELS wine
+    TIMEOUT ${GRADIX_TIMEOUT_WINE})
 endfunction()
 foreach(name plain inproc ${local_prefixes})
   gradix_wine_session(${name})
 endforeach()
 
-# The environment of every Wine test; `winepath` in the runner reads WINEPREFIX from it.
+# What every Wine test needs: its prefix, whose session runs, and a bound. The scripts that run
+# Wine set the rest of its environment (scripts/wine-env); only `winepath` in the runners reads
+# WINEPREFIX from the test's. A test that sets no bound before gets that of a step.
 function(gradix_wine_environment test prefix)
-  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
-    WINEPREFIX=${GRADIX_WINE_ROOT}/${prefix} WINEARCH=win32 WINEDEBUG=-all
-    "WINEDLLOVERRIDES=mscoree,mshtml=\;winemenubuilder.exe=d")
+  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT WINEPREFIX=${GRADIX_WINE_ROOT}/${prefix})
   set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED wine_session_${prefix})
+  get_test_property(${test} TIMEOUT timeout)
+  if(NOT timeout)
+    set_property(TEST ${test} PROPERTY TIMEOUT ${GRADIX_TIMEOUT_WINE})
+  endif()
 endfunction()
 
 # Fixtures: jedsim registered, and only the one server meant.
 add_test(NAME wine.register.inproc
   COMMAND ${GRADIX_WINE_SCRIPTS}/wine-register ${GRADIX_WINE_ROOT}/inproc dll
           $<TARGET_FILE:jedsim_dll>)
-set_tests_properties(wine.register.inproc PROPERTIES FIXTURES_SETUP wine_inproc LABELS wine)
+set_tests_properties(wine.register.inproc PROPERTIES FIXTURES_SETUP wine_inproc LABELS wine
+                     TIMEOUT ${GRADIX_TIMEOUT_WINE})
 foreach(prefix IN LISTS local_prefixes)
   add_test(NAME wine.register.${prefix}
     COMMAND ${GRADIX_WINE_SCRIPTS}/wine-register ${GRADIX_WINE_ROOT}/${prefix} exe
             $<TARGET_FILE:jedsim_exe>)
   set_tests_properties(wine.register.${prefix} PROPERTIES
-    FIXTURES_SETUP wine_${prefix} RESOURCE_LOCK wine_${prefix} LABELS wine)
+    FIXTURES_SETUP wine_${prefix} RESOURCE_LOCK wine_${prefix} LABELS wine
+    TIMEOUT ${GRADIX_TIMEOUT_WINE})
 endforeach()
 foreach(prefix inproc ${local_prefixes})
   set_tests_properties(wine.register.${prefix} PROPERTIES
@@ -110,7 +127,7 @@ function(gradix_add_wine_transcripts name prefix cases)
             --gradix $<TARGET_FILE:gradix>
             --wrapper "${GRADIX_WINE_SCRIPTS}/wine-run ${GRADIX_WINE_ROOT}/${prefix}"
             --winepath ${cases})
-  set_tests_properties(${test} PROPERTIES LABELS transcript)
+  set_tests_properties(${test} PROPERTIES LABELS transcript TIMEOUT ${GRADIX_TIMEOUT_WINE_CASES})
   gradix_wine_test(${test} ${prefix})
   # Wine keeps the user locale in the prefix's registry and rewrites it from LC_ALL or LANG
   # whenever a program starts, so cases that choose a locale must not share the prefix with
@@ -130,8 +147,7 @@ endforeach()
 # a result VARIANT (Windows passes a null pVarResult on when the client gave none), so jedsim.exe
 # cannot tell a call without a result from one with: in these copies of the case files a logged
 # `noresult` also matches `result`. Everything else is compared as it stands.
-list(LENGTH local_prefixes local_count)
-set(i 0)
+set(copies)
 foreach(cases IN LISTS GRADIX_TRANSCRIPT_CASES)
   get_filename_component(file ${cases} NAME)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${cases})
@@ -140,10 +156,43 @@ foreach(cases IN LISTS GRADIX_TRANSCRIPT_CASES)
   set(copy ${CMAKE_CURRENT_BINARY_DIR}/wine-local/${file})
   file(WRITE ${copy}.new "${text}")
   file(COPY_FILE ${copy}.new ${copy} ONLY_IF_DIFFERENT)
-  math(EXPR slot "${i} % ${local_count}")
-  list(GET local_prefixes ${slot} prefix)
+  list(APPEND copies ${copy})
+endforeach()
+
+# A local prefix runs one file at a time, and every case starts jedsim.exe, which takes about as
+# long in any case: the files are spread over the prefixes by their number of cases, the largest
+# first, each to the prefix with the fewest cases so far, so that the prefixes finish together.
+execute_process(COMMAND ${Python3_EXECUTABLE} ${GRADIX_TRANSCRIPT_RUNNER} --count ${copies}
+                OUTPUT_VARIABLE counted COMMAND_ERROR_IS_FATAL ANY)
+string(STRIP "${counted}" counted)
+string(REPLACE "\n" ";" counted "${counted}")
+list(SORT counted ORDER DESCENDING)  # five digits each: the order of the text is the counts'.
+set(loads)
+foreach(prefix IN LISTS local_prefixes)
+  list(APPEND loads 0)
+endforeach()
+foreach(line IN LISTS counted)
+  string(REGEX MATCH "^0*([0-9]*) (.*)$" matched "${line}")
+  set(count ${CMAKE_MATCH_1})
+  set(copy "${CMAKE_MATCH_2}")
+  if(count STREQUAL "")
+    set(count 0)
+  endif()
+  set(least 0)
+  set(slot 0)
+  foreach(load IN LISTS loads)
+    list(GET loads ${least} least_load)
+    if(load LESS least_load)
+      set(least ${slot})
+    endif()
+    math(EXPR slot "${slot} + 1")
+  endforeach()
+  list(GET loads ${least} least_load)
+  math(EXPR least_load "${least_load} + ${count}")
+  list(REMOVE_AT loads ${least})
+  list(INSERT loads ${least} ${least_load})
+  list(GET local_prefixes ${least} prefix)
   gradix_add_wine_transcripts(local ${prefix} ${copy})
-  math(EXPR i "${i} + 1")
 endforeach()
 
 # Windows-only cases. The comma as decimal symbol needs no file of its own: version.cases sets
@@ -155,14 +204,12 @@ add_test(NAME wine.buffering
           --gradix $<TARGET_FILE:gradix>
           --wrapper "${GRADIX_WINE_SCRIPTS}/wine-run ${GRADIX_WINE_ROOT}/inproc")
 gradix_wine_test(wine.buffering inproc)
-# A program that shows nothing on the console would keep the test waiting.
-set_tests_properties(wine.buffering PROPERTIES TIMEOUT 300)
 
 # What gradix.exe is made of: nothing that Windows XP lacks, nothing of jedsim.
 add_test(NAME wine.objects
   COMMAND ${GRADIX_WINE_SCRIPTS}/wine-check-objects ${CMAKE_OBJDUMP} $<TARGET_FILE:gradix>
           ${GRADIX_WINE_CASES}/xp-imports.txt)
-set_tests_properties(wine.objects PROPERTIES LABELS wine)
+set_tests_properties(wine.objects PROPERTIES LABELS wine TIMEOUT ${GRADIX_TIMEOUT_WINE})
 
 # Its version resource and manifest, read back, and the banner's version and copyright.
 add_test(NAME wine.resources
@@ -174,4 +221,5 @@ gradix_wine_test(wine.resources plain)
 # Two release builds of the commit in different folders give the same bytes.
 add_test(NAME wine.reproducible
   COMMAND ${GRADIX_WINE_CASES}/reproducible.sh ${CMAKE_BINARY_DIR}/reproducible)
-set_tests_properties(wine.reproducible PROPERTIES LABELS wine SKIP_RETURN_CODE 77)
+set_tests_properties(wine.reproducible PROPERTIES LABELS wine SKIP_RETURN_CODE 77
+                     TIMEOUT ${GRADIX_TIMEOUT_WINE_CASES})

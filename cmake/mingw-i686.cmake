@@ -1,4 +1,5 @@
-# Cross build for 32-bit Windows with Debian's MinGW-w64 (g++-mingw-w64-i686).
+# Cross build for 32-bit Windows with Debian's MinGW-w64 (g++-mingw-w64-i686): the compilers and
+# where to find the target's libraries. Running the tests under Wine is cmake/WineEmulator.cmake.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(TOOLCHAIN_PREFIX i686-w64-mingw32)
@@ -20,22 +21,3 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Tests built for Windows run under Wine, in a prefix of the build's own with nothing registered
-# in it (wine/plain; cmake/WineTesting.cmake makes it at build time). The emulator is one script
-# written here, since test discovery hands the emulator over as a single program.
-find_program(WINE_PROGRAM NAMES wine)
-if(WINE_PROGRAM)
-  set(GRADIX_WINE_RUN ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run)
-  cmake_path(NORMAL_PATH GRADIX_WINE_RUN)
-  set(GRADIX_WINE_SESSION ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-session)
-  cmake_path(NORMAL_PATH GRADIX_WINE_SESSION)
-  set(GRADIX_WINE_PLAIN_PREFIX ${CMAKE_BINARY_DIR}/wine/plain)
-  # Test discovery runs the tests before the suite's fixtures could start the prefix's session.
-  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/wine/run-plain.sh
-       CONTENT "#!/bin/sh\n'${GRADIX_WINE_SESSION}' '${GRADIX_WINE_PLAIN_PREFIX}' ensure &&
-exec '${GRADIX_WINE_RUN}' '${GRADIX_WINE_PLAIN_PREFIX}' \"$@\"\n")
-  file(CHMOD ${CMAKE_BINARY_DIR}/wine/run-plain.sh
-       PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
-                   WORLD_EXECUTE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine/run-plain.sh)
-endif()

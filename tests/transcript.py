@@ -3,6 +3,7 @@ r"""Transcript tests for gradix: for each case a jedsim scenario, the bytes on s
 the exact bytes expected on standard output, the exit status and the editor's log.
 
     transcript.py --gradix PATH [--wrapper "wine"] [--winepath] [-k TEXT] FILE...
+    transcript.py --count FILE...
 
 Every case runs the program once, with its scenario written to a temporary file named by
 JEDSIM_LEVEL (left unset for the built-in demo level) and a fresh log named by JEDSIM_LOG
@@ -10,10 +11,16 @@ JEDSIM_LEVEL (left unset for the built-in demo level) and a fresh log named by J
 LANG, LANGUAGE, LC_* and JEDSIM_*, plus what the case sets. Standard input is a pipe (never a
 terminal) that carries the case's bytes and is then closed. With --wrapper the log may be finished
 by a server process after the program has exited: the runner then waits, a few seconds at most,
-for the log's `end` line; and it reads the program's pipes for a few seconds at most after the
+for the log's `end` line. It reads the program's pipes for a few seconds at most after the
 program has ended: a server of the run that still holds them then (one that Wine started but that
-no object was asked of) is stopped, and a note says so. One line is printed per case, then
-`N passed, N failed`; the exit status is 1 when any case failed. -k runs only the cases whose name contains TEXT.
+no object was asked of) is stopped, and a note says so. A program that has not ended after a
+minute hangs: it is ended, with every process of its run, and its case fails. When the program
+could not reach the editor at all (it says it runs outside of it, and no log was written) where
+a case expects the editor, that case fails and the cases after it are not run but counted as
+failed: they could only fail the same way. One line is printed per case, then
+`N passed, N failed`; the exit status is 1 when any case failed. -k runs only the cases whose
+name contains TEXT. --count runs nothing and prints each file's number of cases (the Wine suite
+spreads the files over its prefixes by it).
 
 Case files
 ==========
@@ -158,9 +165,13 @@ DEMO = _Demo()
 KEYS = {"scenario", "scenario+", "stdin", "stdin-from", "stdout-to", "env", "args", "stdout", "status",
         "log", "log-seq", "log-not", "log-once", "state"}
 LOG_WAIT_SECONDS = 5.0
-# Under a wrapper, how long the program's pipes may stay open after it has ended: a server it
-# started inherits them and holds them until it ends itself.
+# How long the program's pipes may stay open after it has ended: under Wine a server it started
+# inherits them and holds them until it ends itself.
 PIPE_WAIT_SECONDS = 5.0
+# A case whose program has not ended by then hangs (waiting for input that never comes, or for
+# an editor that never answers). The slowest case, against the out-of-process editor under Wine
+# on a loaded machine, takes a few seconds.
+CASE_GUARD_SECONDS = 60.0
 
 ANY = "\ue000"
 ANYLINE = "\ue001"
@@ -662,7 +673,7 @@ def wait_for_log(path, seconds=LOG_WAIT_SECONDS):
 
 def winepath(path):
     out = subprocess.run(["winepath", "-w", path], stdout=subprocess.PIPE,
-                         stderr=subprocess.DEVNULL, check=True)
+                         stderr=subprocess.DEVNULL, check=True, timeout=CASE_GUARD_SECONDS)
     return out.stdout.decode().strip()
 
 
@@ -731,10 +742,12 @@ def stop_servers_of(env):
     return ended
 
 
-def run_program(cmd, stdin_bytes, grace, **kwargs):
+def run_program(cmd, stdin_bytes, **kwargs):
     """Runs CMD to its end with STDIN_BYTES on a pipe (None: KWARGS say what standard input is)
-    and gives its status and what it wrote. With GRACE, the pipes are read for at most that long
-    after the program has ended; a server of this run that still holds them is then ended."""
+    and gives its status and what it wrote, how many servers of the run were stopped, and
+    whether it hung. A program that has not ended within CASE_GUARD_SECONDS hangs: it and every
+    process of its run are ended. Its pipes are read for at most PIPE_WAIT_SECONDS after it has
+    ended; a process of this run that still holds them (a server) is then ended."""
     if stdin_bytes is not None:
         kwargs["stdin"] = subprocess.PIPE
     proc = subprocess.Popen(cmd, **kwargs)
@@ -746,17 +759,24 @@ def run_program(cmd, stdin_bytes, grace, **kwargs):
         threads.append(threading.Thread(target=feed, args=(proc.stdin, stdin_bytes), daemon=True))
     for t in threads:
         t.start()
-    proc.wait()
-    deadline = None if grace is None else time.monotonic() + grace
-    for t in threads:
-        t.join(None if deadline is None else max(0.0, deadline - time.monotonic()))
+    hung = False
     leftover = 0
+    try:
+        proc.wait(CASE_GUARD_SECONDS)
+    except subprocess.TimeoutExpired:
+        hung = True
+        proc.kill()
+        stop_servers_of(kwargs["env"])
+        proc.wait()
+    deadline = time.monotonic() + PIPE_WAIT_SECONDS
+    for t in threads:
+        t.join(max(0.0, deadline - time.monotonic()))
     if any(t.is_alive() for t in threads):
-        leftover = stop_servers_of(kwargs["env"])
+        leftover += stop_servers_of(kwargs["env"])
         for t in threads:
-            t.join(grace)
+            t.join(PIPE_WAIT_SECONDS)
     return (Completed(proc.returncode, b"".join(outputs["stdout"]), b"".join(outputs["stderr"])),
-            leftover)
+            leftover, hung)
 
 
 class Runner:
@@ -765,6 +785,7 @@ class Runner:
         self.wrapper = shlex.split(opts.wrapper) if opts.wrapper else []
         self.winepath = opts.winepath
         self.leftover_servers = 0
+        self.unreachable = False
 
     def path_for_program(self, path):
         return windows_path(path) if self.winepath else path
@@ -793,19 +814,22 @@ class Runner:
                 reader, writer = os.pipe()
                 os.close(reader)
                 kwargs["stdout"] = writer
-            grace = PIPE_WAIT_SECONDS if self.wrapper else None
             if case.stdin_from == "pipe":
-                proc, leftover = run_program(cmd, case.stdin, grace, **kwargs)
+                proc, leftover, hung = run_program(cmd, case.stdin, **kwargs)
             elif case.stdin_from == "devnull":
-                proc, leftover = run_program(cmd, None, grace, stdin=subprocess.DEVNULL, **kwargs)
+                proc, leftover, hung = run_program(cmd, None, stdin=subprocess.DEVNULL, **kwargs)
             else:
-                proc, leftover = run_program(cmd, None, grace, stdin=subprocess.DEVNULL,
-                                             preexec_fn=lambda: os.close(0), **kwargs)
+                proc, leftover, hung = run_program(cmd, None, stdin=subprocess.DEVNULL,
+                                                   preexec_fn=lambda: os.close(0), **kwargs)
             self.leftover_servers += leftover
             if case.stdout_to == "broken-pipe":
                 os.close(writer)
                 proc.stdout = b""
-            if self.wrapper and wants_log(case):
+            # The program says it runs outside of the editor where the case expects the editor:
+            # no object was made, and no log is coming.
+            outside = (NOT_JED.encode() in proc.stdout
+                       and (case.stdout is None or NOT_JED not in case.stdout))
+            if self.wrapper and wants_log(case) and not outside:
                 wait_for_log(log_path)
             text = read_log(log_path)
         log = text.split("\n") if text else []
@@ -813,6 +837,9 @@ class Runner:
             log.pop()
 
         problems = []
+        if hung:
+            problems.append("the program did not end within %d s: it hangs, and was ended"
+                            % CASE_GUARD_SECONDS)
         if case.status is not None and proc.returncode != case.status:
             problems.append("exit status %d, expected %d" % (proc.returncode, case.status))
         if case.stdout is not None and not stdout_matches(case.stdout, proc.stdout):
@@ -826,18 +853,36 @@ class Runner:
         if problems and proc.stderr:
             problems.append("standard error:")
             problems += ["  " + l for l in proc.stderr.decode("utf-8", "replace").splitlines()]
+        # The editor was never reached (its server is not registered, or does not start): every
+        # case after this one would fail in the same way.
+        self.unreachable = bool(problems) and outside and text is None
+        if self.unreachable:
+            problems.insert(0, "the editor could not be reached: the program says %r and the "
+                               "editor wrote no log" % NOT_JED)
         return problems
 
 
 def main():
     parser = argparse.ArgumentParser(description="Runs gradix transcript cases.")
-    parser.add_argument("--gradix", required=True, help="the program to run")
+    parser.add_argument("--gradix", help="the program to run")
     parser.add_argument("--wrapper", help='a command to run it under, e.g. "wine"')
     parser.add_argument("--winepath", action="store_true",
                         help="hand the program Windows paths (winepath -w)")
     parser.add_argument("-k", dest="only", help="run only the cases whose name contains this")
+    parser.add_argument("--count", action="store_true",
+                        help="run nothing: print each file's number of cases, as NNNNN FILE")
     parser.add_argument("files", nargs="+", metavar="FILE")
     opts = parser.parse_args()
+    if opts.count:
+        for path in opts.files:
+            try:
+                count = len(read_cases(path))
+            except (CaseError, OSError):
+                count = 0  # its test says what is wrong with it
+            print("%05d %s" % (count, path))
+        return 0
+    if not opts.gradix:
+        parser.error("--gradix is required")
 
     runner = Runner(opts)
     passed = failed = 0
@@ -851,8 +896,12 @@ def main():
         for case in cases:
             if opts.only and opts.only not in case.name:
                 continue
-            problems = runner.run(case)
             label = "%s %s" % (case.where, case.name)
+            if runner.unreachable:
+                failed += 1
+                print("FAIL %s (not run: the editor could not be reached)" % label)
+                continue
+            problems = runner.run(case)
             if problems:
                 failed += 1
                 print("FAIL " + label)

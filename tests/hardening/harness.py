@@ -4,6 +4,9 @@ a fresh log, any standard input and output, and the child's own resource use.
 Each test script takes `--gradix PATH` and, for the Windows build, `--wrapper COMMAND` (the
 program is run under it, e.g. Wine) and `--winepath` (paths handed to it are converted with
 `winepath -w`); the remaining arguments go to unittest.
+
+Every wait on a run is bounded: a program that does not end fails its test and is ended, and a
+process of the run that holds its pipes after it has ended (a server under Wine) is stopped.
 """
 
 import argparse
@@ -14,12 +17,16 @@ import sys
 import tempfile
 import threading
 import time
+import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from transcript import drain, feed, read_log, wait_for_log, windows_path  # noqa: E402  (the runner's own)
+from transcript import (  # noqa: E402  (the runner's own)
+    NOT_JED, PIPE_WAIT_SECONDS, drain, feed, read_log, stop_servers_of, wait_for_log, windows_path)
 
 # A run that has not ended by then has hung; no run of these tests comes near it.
 HANG_GUARD_SECONDS = 120
+# The exit status of a script none of whose tests could run here (CTest's SKIP_RETURN_CODE).
+SKIPPED = 77
 # With a wrapper, an out-of-process editor may finish its log after the program has ended.
 LOG_WAIT_SECONDS = 10
 GNU_TIME = "/usr/bin/time"
@@ -39,6 +46,16 @@ def parse_arguments():
     OPTIONS.wrapper = shlex.split(opts.wrapper)
     OPTIONS.winepath = opts.winepath
     return [sys.argv[0]] + rest
+
+
+def main():
+    """Runs the script's tests (unittest, with the arguments parse_arguments leaves). Exits with
+    1 when a test failed, with SKIPPED when every test was skipped, as one that cannot run here
+    is, and with 0 otherwise."""
+    result = unittest.main(argv=parse_arguments(), verbosity=2, exit=False).result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    sys.exit(SKIPPED if len(result.skipped) == result.testsRun else 0)
 
 
 def native():
@@ -162,14 +179,26 @@ def run(scenario, stdin=b"", stdin_from="pipe", stdout_to="pipe", env=None, meas
             status = proc.wait(HANG_GUARD_SECONDS)
         except subprocess.TimeoutExpired:
             proc.kill()
+            stop_servers_of(kwargs["env"])
             proc.wait()
             raise AssertionError("gradix did not end within %d s: it hangs" % HANG_GUARD_SECONDS)
+        # Under Wine a server the program started may hold its pipes after it has ended: it is
+        # ended once they have stayed open a few seconds.
+        deadline = time.monotonic() + PIPE_WAIT_SECONDS
         for pump in pumps:
-            pump.join()
+            pump.join(max(0.0, deadline - time.monotonic()))
+        if any(pump.is_alive() for pump in pumps):
+            stop_servers_of(kwargs["env"])
+            for pump in pumps:
+                pump.join(PIPE_WAIT_SECONDS)
+            if any(pump.is_alive() for pump in pumps):
+                raise AssertionError("the program's pipes stayed open after it had ended")
         for pipe in (proc.stdout, proc.stderr):
             if pipe is not None:
                 pipe.close()
-        if OPTIONS.wrapper:
+        # A program that could not reach the editor at all says so, and no log is coming.
+        unreached = NOT_JED.encode() in b"".join(out) and read_log(log_path) is None
+        if OPTIONS.wrapper and not unreached:
             wait_for_log(log_path, LOG_WAIT_SECONDS)
         text = read_log(log_path)
         peak_rss = None

@@ -106,4 +106,4 @@ class UnusualAnswers(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=harness.parse_arguments(), verbosity=2)
+    harness.main()

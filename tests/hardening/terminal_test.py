@@ -4,6 +4,8 @@ screen (capture-pane). The banner, the prompts with the typed answers, the dots 
 must show, the program must end with status 0, and the editor's log must show the flags changed.
 
     terminal_test.py --gradix PATH
+
+Without tmux the test cannot run: it is skipped, and the script ends with status 77.
 """
 
 import os
@@ -27,6 +29,8 @@ surface 0 0 1 7          # a floor with the flag: kept
 """
 # What waiting for the screen may take at most before the test calls it a hang.
 SCREEN_GUARD_SECONDS = 60
+# What one tmux command may take at most: each answers at once.
+TMUX_GUARD_SECONDS = 30
 # Once the program waits for input, what it wrote before is in the terminal already: tmux needs
 # only this long to draw it. A text still missing then was never written, not merely late.
 DRAW_GRACE_SECONDS = 5
@@ -71,7 +75,8 @@ class Terminal:
 
     def tmux(self, *args):
         out = subprocess.run(["tmux", "-S", self.socket, "-f", "/dev/null"] + list(args),
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=True)
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=True,
+                             timeout=TMUX_GUARD_SECONDS)
         return out.stdout.decode("utf-8", "replace")
 
     def screen(self):
@@ -158,7 +163,8 @@ class RealTerminal(unittest.TestCase):
                 screen = term.screen()
             finally:
                 subprocess.run(["tmux", "-S", term.socket, "kill-server"],
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               timeout=TMUX_GUARD_SECONDS)
             with open(log_path) as f:
                 log = f.read().split("\n")
 
@@ -190,4 +196,4 @@ class RealTerminal(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=harness.parse_arguments(), verbosity=2)
+    harness.main()

@@ -9,14 +9,15 @@ first prompt is answered) the file holds exactly the first 768 bytes. To a conso
 terminal, which Wine turns into a console) every write shows at once: each prompt appears
 before it is answered, and the whole report before the Enter that ends the run.
 
-The waits below have no time limit of their own; a program that never shows what it should is
-stopped by the test's timeout.
+Every wait has a bound of its own: a program that never shows what it should, or never ends,
+fails the check that waits for it and is ended.
 """
 
 import argparse
 import os
 import pty
 import re
+import select
 import shlex
 import subprocess
 import sys
@@ -28,22 +29,40 @@ SCENARIO = "sector\nsurface 0 0 1 4\nsurface 1 0 0 5\n"
 BANNER_BYTES = 835
 BLOCK = 128
 MAP_UPDATED = "invoke app UpdateMap 1 () "
+# What one wait may take at most; the whole run takes a second.
+GUARD_SECONDS = 60
 
 
 def winepath(path):
     return subprocess.run(["winepath", "-w", path], stdout=subprocess.PIPE,
-                          stderr=subprocess.DEVNULL, check=True).stdout.decode().strip()
+                          stderr=subprocess.DEVNULL, check=True,
+                          timeout=GUARD_SECONDS).stdout.decode().strip()
 
 
-def wait_for_line(log_path, start):
-    while True:
+def wait_for_line(log_path, start, proc):
+    """Waits until the log has a whole line that begins with START; False when the program
+    ended, or GUARD_SECONDS went by, first."""
+    deadline = time.monotonic() + GUARD_SECONDS
+    while time.monotonic() < deadline and proc.poll() is None:
         try:
             with open(log_path, encoding="utf-8", errors="replace") as f:
                 if any(line.startswith(start) and line.endswith("\n") for line in f):
-                    return
+                    return True
         except FileNotFoundError:
             pass
         time.sleep(0.05)
+    return False
+
+
+def end(proc):
+    """Waits for the program to end, GUARD_SECONDS at most, then ends it: gives its status, or
+    None when it had to be ended."""
+    try:
+        return proc.wait(GUARD_SECONDS)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+        return None
 
 
 def environment(tmp):
@@ -66,17 +85,25 @@ def to_file(cmd):
         with open(out_path, "wb") as out:
             proc = subprocess.Popen(cmd, stdin=subprocess.PIPE, stdout=out,
                                     stderr=subprocess.DEVNULL, env=env)
-            wait_for_line(log, MAP_UPDATED)
+            if not wait_for_line(log, MAP_UPDATED, proc):
+                problems.append("to a file: the editor was never asked to update its map")
             held = os.path.getsize(out_path)
             expected = BANNER_BYTES // BLOCK * BLOCK
             if held != expected:
                 problems.append("to a file: %d bytes out while the program waits at the first "
                                 "prompt, expected %d" % (held, expected))
-            proc.communicate(b"\r\n\r\n\r\n\r\n")
+            try:
+                proc.stdin.write(b"\r\n\r\n\r\n\r\n")
+                proc.stdin.close()
+            except BrokenPipeError:
+                pass
+            status = end(proc)
         with open(out_path, "rb") as f:
             data = f.read()
-        if proc.returncode != 0:
-            problems.append("to a file: exit status %d" % proc.returncode)
+        if status is None:
+            problems.append("to a file: the program did not end within %d s" % GUARD_SECONDS)
+        elif status != 0:
+            problems.append("to a file: exit status %d" % status)
         if not data.endswith(b"\r\nPress Enter to Exit.\r\n"):
             problems.append("to a file: the output does not end with the report: %r" % data[-80:])
     return problems
@@ -101,12 +128,23 @@ class Console:
         shown = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]|\x1b\][^\x07]*\x07|\r", b"", self.raw)
         return shown.decode("latin-1")
 
+    def read(self, deadline):
+        """What the console shows next; b"" once it has closed. None when nothing came before
+        DEADLINE."""
+        ready, _, _ = select.select([self.master], [], [], max(0.0, deadline - time.monotonic()))
+        if not ready:
+            return None
+        try:
+            return os.read(self.master, 4096)
+        except OSError:
+            return b""
+
     def wait_for(self, text, after=0):
+        deadline = time.monotonic() + GUARD_SECONDS
         while text not in self.text[after:]:
-            try:
-                data = os.read(self.master, 4096)
-            except OSError:
-                data = b""
+            data = self.read(deadline)
+            if data is None:
+                raise RuntimeError("the console did not show %r within %d s" % (text, GUARD_SECONDS))
             if not data:
                 raise RuntimeError("the console closed before it showed %r" % text)
             self.raw += data
@@ -116,16 +154,16 @@ class Console:
         os.write(self.master, keys)
 
     def finish(self):
+        """Reads the console to its end and gives the program's status; None when it had to be
+        ended."""
+        deadline = time.monotonic() + GUARD_SECONDS
         while True:
-            try:
-                data = os.read(self.master, 4096)
-            except OSError:
-                break
+            data = self.read(deadline)
             if not data:
                 break
             self.raw += data
         os.close(self.master)
-        return self.proc.wait()
+        return end(self.proc)
 
 
 def to_console(cmd):
@@ -147,7 +185,9 @@ def to_console(cmd):
         except RuntimeError as e:
             problems.append("to a console: %s; it showed:\n%s" % (e, console.text))
         status = console.finish()
-        if status != 0:
+        if status is None:
+            problems.append("to a console: the program did not end within %d s" % GUARD_SECONDS)
+        elif status != 0:
             problems.append("to a console: exit status %d" % status)
     return problems
 

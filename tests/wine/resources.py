@@ -19,13 +19,17 @@ import xml.etree.ElementTree as ElementTree
 
 ASM_V1 = "{urn:schemas-microsoft-com:asm.v1}"
 ASM_V3 = "{urn:schemas-microsoft-com:asm.v3}"
+# What a run of windres or of the program may take at most (a second, measured): past it, the
+# check fails with subprocess' TimeoutExpired.
+GUARD_SECONDS = 60
 
 
 def version_resource(windres, exe):
     """The numbers and the strings of the version resource, as windres writes it back (none
     where the file has no resources)."""
     script = subprocess.run([windres, "-i", exe, "-O", "rc"], stdout=subprocess.PIPE,
-                            env=dict(os.environ, LC_ALL="C")).stdout.decode("latin-1")
+                            env=dict(os.environ, LC_ALL="C"),
+                            timeout=GUARD_SECONDS).stdout.decode("latin-1")
     numbers = dict(re.findall(r"^ (FILEVERSION|PRODUCTVERSION) ([\d, ]+)$", script, re.M))
     numbers = {key: value.replace(" ", "") for key, value in numbers.items()}
     strings = dict(re.findall(r'^\s+VALUE "(\w+)", "(.*)"$', script, re.M))
@@ -48,7 +52,7 @@ def banner(wrapper, exe):
     # C locale this run leaves it as the other tests in the prefix have it.
     env = dict(os.environ, LC_ALL="C")
     run = subprocess.run(shlex.split(wrapper) + [exe], input=b"\r\n", stdout=subprocess.PIPE,
-                         env=env)
+                         env=env, timeout=GUARD_SECONDS)
     text = run.stdout.decode("latin-1")
     version = re.search(r"^# Gradix v(\S+) ", text, re.M)
     copyright = re.search(r"^# (Copyright .*?) *#\r?$", text, re.M)
