@@ -531,11 +531,22 @@ def compile_case(case):
 
 
 LOG_KINDS = {"create", "lookup", "invoke", "free", "end", "held", "mapmode", "surface"}
-# The members of the editor's objects, as jedsim answers them.
-MEMBERS = {m.lower() for m in (
-    "Version", "Level", "MapMode", "UpdateMap", "NMultiSelected", "GetSelectedSF", "release",
-    "Nsectors", "getsector", "GetSurface", "nsurfaces",
-    "NormalX", "NormalY", "NormalZ", "SurfFlags")}
+# The program's own list of the editor's members (src/host/jed.h): the names it sends.
+JED_H = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src", "host", "jed.h")
+
+
+def program_members():
+    """The names of the editor's members as the program sends them, read from its list."""
+    with open(JED_H, encoding="utf-8") as header:
+        names = set(re.findall(r'inline constexpr (?:Query|Command|Property) \w+\{"([^"]+)"\};',
+                               header.read()))
+    if not names:
+        raise CaseError("no member of the editor found in %s" % JED_H)
+    return names
+
+
+# The members of the editor's objects, whatever the letter case: jedsim answers these.
+MEMBERS = {m.lower() for m in program_members()}
 
 
 def log_pattern(line, fold=False):

@@ -10,7 +10,6 @@ sees, and when the editor's application object is freed no object of it may stil
 
 import concurrent.futures
 import os
-import re
 import sys
 import unittest
 
@@ -39,17 +38,9 @@ FAULTS = [
     ("success code", "status 0x00000001", "fail 0x00000001"),
 ]
 
-# The names of the editor's members, from the program's own list of them.
-JED_H = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "host", "jed.h")
 # Members that a run over every surface, on an editor recent enough, does not call: the
 # selection's.
 NOT_CALLED_HERE = {"nmultiselected", "getselectedsf"}
-
-
-def program_members():
-    with open(JED_H, encoding="utf-8") as header:
-        return {m.group(1) for m in re.finditer(
-            r'inline constexpr (?:Query|Command|Property) \w+\{"([^"]+)"\};', header.read())}
 
 
 # Lines the editor writes on its own after the program's last call.
@@ -88,8 +79,8 @@ class FaultAtEveryCall(unittest.TestCase):
         # Every member the program uses is called, so that every kind of call gets its fault.
         # The editor logs each member in its own spelling, whatever the letter case sent.
         members = {line.split()[2].lower() for line in ref.invokes()}
-        expected = {name.lower() for name in program_members()} - NOT_CALLED_HERE
-        self.assertIn("surfflags", expected, "no members read from " + JED_H)
+        expected = {name.lower() for name in harness.program_members()} - NOT_CALLED_HERE
+        self.assertIn("surfflags", expected)
         self.assertEqual(expected - members, set(), members)
 
     def test_every_call_can_fail(self):

@@ -21,7 +21,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from transcript import (  # noqa: E402  (the runner's own)
-    NOT_JED, PIPE_WAIT_SECONDS, drain, feed, read_log, stop_servers_of, wait_for_log, windows_path)
+    NOT_JED, PIPE_WAIT_SECONDS, drain, feed, program_members, read_log, stop_servers_of,
+    wait_for_log, windows_path)
 
 # A run that has not ended by then has hung; no run of these tests comes near it.
 HANG_GUARD_SECONDS = 120
