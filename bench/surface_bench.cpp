@@ -43,7 +43,7 @@ const char* ScenarioOf(Case c) {
 class FlagReset {
  public:
   explicit FlagReset(IDispatch* level)
-      : level_(*jedsim::Object::FromDispatch(level)->world().scenario.level),
+      : level_(*jedsim::Object::FromDispatch(level)->GetWorld().scenario.level),
         flags_(jedsim::Value::I4(4)) {}
   void operator()() { level_.SetFlags(0, 0, flags_); }
 
@@ -61,7 +61,7 @@ class FlagReset {
 
 void BM_ProcessSurface(benchmark::State& state, Case c) {
   ScratchFile level("gradix-bench-surface", ScenarioOf(c));
-  setenv("JEDSIM_LEVEL", level.path().c_str(), 1);
+  setenv("JEDSIM_LEVEL", level.Path().c_str(), 1);
   unsetenv("JEDSIM_LOG");
   {
     // ProcessSurface writes nothing: the console is never opened.
@@ -178,7 +178,7 @@ void BareSurface(const Editor& editor, const Names& names, IDispatch* level, VAR
 void BM_ProcessSurfaceBare(benchmark::State& state, Case c) {
   ScratchFile file("gradix-bench-bare", ScenarioOf(c));
   IDispatch* app = nullptr;
-  HRESULT hr = jedsim::CreateApplication(file.path().c_str(), nullptr, IID_IDispatch,
+  HRESULT hr = jedsim::CreateApplication(file.Path().c_str(), nullptr, IID_IDispatch,
                                          reinterpret_cast<void**>(&app));
   if (FAILED(hr)) Die("CreateApplication", hr);
   const Editor editor{GetThreadLocale()};

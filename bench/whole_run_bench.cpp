@@ -34,7 +34,7 @@ void BM_WholeRun(benchmark::State& state, Sink sink) {
   double seconds = 0;
   long peakKib = 0;
   for (auto _ : state) {
-    const ChildRun run = RunGradix(program, level.path(), answers.path(), sink);
+    const ChildRun run = RunGradix(program, level.Path(), answers.Path(), sink);
     if (run.exitStatus != 0 ||
         (sink == Sink::Pipe && run.tail.find(expected) == std::string::npos)) {
       state.SkipWithError("gradix did not complete the run");
@@ -56,7 +56,7 @@ struct Size {
 };
 constexpr Size kSizes[] = {{1'000, 40}, {10'000, 20}, {100'000, 6}, {1'000'000, 3}};
 
-const bool registered = [] {
+const bool kRegistered = [] {
   for (const Size& size : kSizes) {
     benchmark::RegisterBenchmark("BM_WholeRun/pipe", BM_WholeRun, Sink::Pipe)
         ->Arg(size.surfaces)

@@ -26,7 +26,7 @@ HRESULT Answer(Call& call, const Value& value) {
 HRESULT AnswerObject(Call& call, Kind kind, std::int64_t sector = 0, std::int64_t surface = 0) {
   // A caller that wants no result takes no reference, so none is made for it.
   if (call.wantResult) {
-    call.object = ComPtr<Object>(Object::Get(call.self.sharedWorld(), kind, sector, surface));
+    call.object = ComPtr<Object>(Object::Get(call.self.SharedWorld(), kind, sector, surface));
   }
   return S_OK;
 }
@@ -44,7 +44,7 @@ HRESULT Store(Call& call, Value& into) {
   return S_OK;
 }
 
-World& WorldOf(Call& call) { return call.self.world(); }
+World& WorldOf(Call& call) { return call.self.GetWorld(); }
 Level& LevelOf(Call& call) { return *WorldOf(call).scenario.level; }
 
 // ---- app
@@ -75,8 +75,8 @@ HRESULT GetSelectedSF(Call& call) {
   }
   const Selection& sel = s.selections[static_cast<std::size_t>(index)];
   if (!sel.none) {
-    WriteIntegerThrough(call.arg(1), sel.sector);
-    WriteIntegerThrough(call.arg(2), sel.surface);
+    WriteIntegerThrough(call.Arg(1), sel.sector);
+    WriteIntegerThrough(call.Arg(2), sel.surface);
   }
   return S_OK;
 }
@@ -99,8 +99,8 @@ HRESULT GetSurface(Call& call) {
   const std::int64_t surface = call.integer[1];
   // Written before the indices are checked, as a careless editor would.
   if (WorldOf(call).scenario.scribble) {
-    WriteIntegerThrough(call.arg(0), 999);
-    WriteIntegerThrough(call.arg(1), 999);
+    WriteIntegerThrough(call.Arg(0), 999);
+    WriteIntegerThrough(call.Arg(1), 999);
   }
   const Level& level = LevelOf(call);
   if (sector < 0 || sector >= level.SectorCount()) return Fail(call, "No such sector");
@@ -111,20 +111,20 @@ HRESULT GetSurface(Call& call) {
 // ---- sector
 
 HRESULT Nsurfaces(Call& call) {
-  return Answer(call, LevelOf(call).NsurfacesAnswer(call.self.sector()));
+  return Answer(call, LevelOf(call).NsurfacesAnswer(call.self.Sector()));
 }
 
 // ---- surface
 
-template <int axis>
+template <int Axis>
 HRESULT Normal(Call& call) {
-  return Answer(call, LevelOf(call).Normal(call.self.sector(), call.self.surface(), axis));
+  return Answer(call, LevelOf(call).Normal(call.self.Sector(), call.self.Surface(), Axis));
 }
 
 HRESULT SurfFlags(Call& call) {
   Level& level = LevelOf(call);
-  const std::int64_t s = call.self.sector();
-  const std::int64_t i = call.self.surface();
+  const std::int64_t s = call.self.Sector();
+  const std::int64_t i = call.self.Surface();
   if (!call.put) return Answer(call, level.Flags(s, i));
   Value flags;
   if (HRESULT hr = Store(call, flags); FAILED(hr)) return hr;
@@ -211,14 +211,14 @@ DISPID DispatchIdOf(const Member& member) {
 
 HRESULT InvokeMember(const Member& m, Call& call) {
   if (call.put && m.use != Use::Property) return DISP_E_MEMBERNOTFOUND;
-  const UINT given = call.positional();
+  const UINT given = call.Positional();
   const bool countFits = call.put ? given == 0
                                   : given >= m.args.required &&
                                         given <= UINT{m.args.required} + m.args.optional;
   if (!countFits) return DISP_E_BADPARAMCOUNT;
   for (UINT k = 0; k < given; ++k) {
-    if (!IsIntegerArg(m.args.kinds[k], call.arg(k), call.integer[k])) {
-      call.argError = call.argIndex(k);
+    if (!IsIntegerArg(m.args.kinds[k], call.Arg(k), call.integer[k])) {
+      call.argError = call.ArgIndex(k);
       return DISP_E_TYPEMISMATCH;
     }
   }

@@ -47,9 +47,9 @@ DISPID DispatchIdOf(const Member& member);
 
 // One Invoke of a member, after the checks that every member shares.
 struct Call {
-  Call(Object& self_, const DISPPARAMS& params_, bool put_, const VARIANT* putValue_,
-       bool wantResult_)
-      : self(self_), params(params_), put(put_), putValue(putValue_), wantResult(wantResult_) {}
+  Call(Object& self, const DISPPARAMS& params, bool put, const VARIANT* putValue,
+       bool wantResult)
+      : self(self), params(params), put(put), putValue(putValue), wantResult(wantResult) {}
 
   Object& self;
   const DISPPARAMS& params;
@@ -64,10 +64,10 @@ struct Call {
   OleString exception;        // with DISP_E_EXCEPTION
   UINT argError = 0;          // with DISP_E_TYPEMISMATCH: the index in rgvarg
 
-  UINT positional() const { return params.cArgs - (put ? 1 : 0); }
+  UINT Positional() const { return params.cArgs - (put ? 1 : 0); }
   // The K-th argument in call order: the last element of rgvarg is the first.
-  const VARIANT& arg(UINT k) const { return params.rgvarg[argIndex(k)]; }
-  UINT argIndex(UINT k) const { return params.cArgs - 1 - k; }
+  const VARIANT& Arg(UINT k) const { return params.rgvarg[ArgIndex(k)]; }
+  UINT ArgIndex(UINT k) const { return params.cArgs - 1 - k; }
 };
 
 HRESULT InvokeMember(const Member& member, Call& call);

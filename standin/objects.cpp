@@ -22,12 +22,12 @@ bool Matches(const ObjectPattern& p, const Object& o) {
   using K = ObjectPattern::Kind;
   switch (p.kind) {
     case K::Any: return true;
-    case K::App: return o.kind() == Object::Kind::App;
-    case K::Level: return o.kind() == Object::Kind::Level;
-    case K::Sector: return o.kind() == Object::Kind::Sector && o.sector() == p.sector;
+    case K::App: return o.GetKind() == Object::Kind::App;
+    case K::Level: return o.GetKind() == Object::Kind::Level;
+    case K::Sector: return o.GetKind() == Object::Kind::Sector && o.Sector() == p.sector;
     case K::Surface:
-      return o.kind() == Object::Kind::Surface && o.sector() == p.sector &&
-             o.surface() == p.surface;
+      return o.GetKind() == Object::Kind::Surface && o.Sector() == p.sector &&
+             o.Surface() == p.surface;
   }
   return false;
 }
@@ -207,7 +207,7 @@ void Object::LogEnd() {
   Log& log = *w.log;
   log.Line("end");
   auto held = [&log](const Object* o) {
-    log.Line("held " + o->Name() + " " + std::to_string(o->references()));
+    log.Line("held " + o->Name() + " " + std::to_string(o->References()));
   };
   // The tables are unordered; the log lists each in the order of its indices.
   auto heldInOrder = [&held](const auto& table) {

@@ -62,14 +62,14 @@ class Object final : public IDispatch {
                                    DISPPARAMS* pDispParams, VARIANT* pVarResult,
                                    EXCEPINFO* pExcepInfo, UINT* puArgErr) override;
 
-  Kind kind() const { return kind_; }
-  std::int64_t sector() const { return sector_; }
-  std::int64_t surface() const { return surface_; }
-  ULONG references() const { return refs_.load(); }
-  bool released() const { return released_; }
+  Kind GetKind() const { return kind_; }
+  std::int64_t Sector() const { return sector_; }
+  std::int64_t Surface() const { return surface_; }
+  ULONG References() const { return refs_.load(); }
+  bool Released() const { return released_; }
   void MarkReleased() { released_ = true; }
-  World& world() { return *world_; }
-  const std::shared_ptr<World>& sharedWorld() { return world_; }
+  World& GetWorld() { return *world_; }
+  const std::shared_ptr<World>& SharedWorld() { return world_; }
 
   // "app", "level", "sector2", "surface0.3", "dummy1".
   std::string Name() const;

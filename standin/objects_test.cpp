@@ -31,14 +31,14 @@ VARIANT IntRef(std::int32_t& v) {
 class EditorTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    std::remove(logPath_.c_str());
+    std::remove(logPath.c_str());
     EXPECT_EQ(LiveObjects(), 0);
   }
 
   // A new application object serving `scenario`, logging to a fresh file.
   IDispatch* Open(const std::string& scenario) {
     IDispatch* app = nullptr;
-    EXPECT_EQ(CreateApplicationFromText(scenario, "t.level", logPath_.c_str(), IID_IDispatch,
+    EXPECT_EQ(CreateApplicationFromText(scenario, "t.level", logPath.c_str(), IID_IDispatch,
                                         reinterpret_cast<void**>(&app)),
               S_OK);
     return app;
@@ -97,7 +97,7 @@ class EditorTest : public ::testing::Test {
   }
 
   std::vector<std::string> LogLines() {
-    std::ifstream in(logPath_, std::ios::binary);
+    std::ifstream in(logPath, std::ios::binary);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
@@ -109,7 +109,7 @@ class EditorTest : public ::testing::Test {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
   }
 
-  std::string logPath_ = ::testing::TempDir() + "jedsim_objects_test_" +
+  std::string logPath = ::testing::TempDir() + "jedsim_objects_test_" +
                          ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log";
 };
 
@@ -540,7 +540,7 @@ TEST_F(EditorTest, RefusedCreation) {
   };
   for (const auto& c : cases) {
     IDispatch* app = reinterpret_cast<IDispatch*>(1);
-    EXPECT_EQ(CreateApplicationFromText(c.scenario, "t.level", logPath_.c_str(), IID_IDispatch,
+    EXPECT_EQ(CreateApplicationFromText(c.scenario, "t.level", logPath.c_str(), IID_IDispatch,
                                         reinterpret_cast<void**>(&app)),
               c.status);
     EXPECT_EQ(app, nullptr);
@@ -559,7 +559,7 @@ TEST_F(EditorTest, FactoryServesTheApplicationObject) {
   EXPECT_EQ(p, nullptr);
   factory->Release();
   IDispatch* demo = nullptr;
-  ASSERT_EQ(CreateApplication(nullptr, logPath_.c_str(), IID_IDispatch,
+  ASSERT_EQ(CreateApplication(nullptr, logPath.c_str(), IID_IDispatch,
                               reinterpret_cast<void**>(&demo)),
             S_OK);
   UINT count = 1;

@@ -23,6 +23,6 @@ struct Registration {
   bool registered = false;
 };
 
-const Registration gRegistration;
+const Registration kRegistration;
 
 }  // namespace

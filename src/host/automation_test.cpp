@@ -74,7 +74,7 @@ TEST_F(LateBoundCall, TargetMustHoldAnObject) {
   for (const Variant& notAnObject : targets) {
     AutomationFailure failure = FailureOf([&] { CallMember(notAnObject, "Member", {}, &result); });
     EXPECT_STREQ(failure.what(), kNotAnObject);
-    EXPECT_EQ(failure.status(), 0);
+    EXPECT_EQ(failure.Status(), 0);
     failure = FailureOf([&] { PutMember(notAnObject, "Member", Arg::Int(1)); });
     EXPECT_STREQ(failure.what(), kNotAnObject);
   }
@@ -217,7 +217,7 @@ TEST_F(LateBoundCall, UpToSixtyFourArgumentsArriveInOrder) {
   editor.lookups.clear();
   const AutomationFailure failure =
       FailureOf([&] { CallWithIntegers(target, std::make_index_sequence<65>()); });
-  EXPECT_EQ(failure.status(), DISP_E_BADPARAMCOUNT);
+  EXPECT_EQ(failure.Status(), DISP_E_BADPARAMCOUNT);
   EXPECT_EQ(std::string(failure.what()), SystemText(DISP_E_BADPARAMCOUNT));
   EXPECT_TRUE(editor.lookups.empty());  // the editor sees nothing of it
   EXPECT_TRUE(editor.invokes.empty());
@@ -250,7 +250,7 @@ TEST_F(LateBoundCall, UnknownNameKeepsTheResult) {
   const AutomationFailure failure =
       FailureOf([&] { CallMember(target, "Bogus%s%n", {Arg::Int(1)}, &result); });
   EXPECT_STREQ(failure.what(), "Method 'Bogus%s%n' not supported by automation object");
-  EXPECT_EQ(failure.status(), 0);
+  EXPECT_EQ(failure.Status(), 0);
   EXPECT_TRUE(editor.invokes.empty());
   EXPECT_EQ(result.Type(), VT_I4);
   EXPECT_EQ(ToInteger(result), 5);
@@ -260,7 +260,7 @@ TEST_F(LateBoundCall, FailedLookupCarriesItsStatus) {
   editor.lookupStatus = E_OUTOFMEMORY;
   Variant result = Variant::FromInteger(5);
   const AutomationFailure failure = FailureOf([&] { CallMember(target, "Member", {}, &result); });
-  EXPECT_EQ(failure.status(), E_OUTOFMEMORY);
+  EXPECT_EQ(failure.Status(), E_OUTOFMEMORY);
   EXPECT_EQ(failure.what(), SystemText(E_OUTOFMEMORY));
   EXPECT_EQ(ToInteger(result), 5);
   EXPECT_TRUE(editor.invokes.empty());
@@ -276,7 +276,7 @@ TEST_F(LateBoundCall, EveryStatusButOkFailsAndEmptiesTheResult) {
     editor.invokeStatus = status;
     Variant result = Variant::FromInteger(5);
     const AutomationFailure failure = FailureOf([&] { CallMember(target, "Member", {}, &result); });
-    EXPECT_EQ(failure.status(), status);
+    EXPECT_EQ(failure.Status(), status);
     EXPECT_EQ(failure.what(), SystemText(status));
     EXPECT_TRUE(result.Type() == VT_EMPTY);
   }
@@ -375,22 +375,22 @@ TEST_F(LateBoundCall, ExceptionTextIsTheEditorsTrimmed) {
     };
     const AutomationFailure failure = FailureOf([&] { CallMember(target, "Member", {}, nullptr); });
     EXPECT_EQ(failure.what(), c.expected) << (c.description ? c.description : "(none)");
-    EXPECT_EQ(failure.status(), E_INVALIDARG);
+    EXPECT_EQ(failure.Status(), E_INVALIDARG);
     // The rest of the exception goes with the failure.
-    EXPECT_EQ(failure.origin().source, "JED");
-    EXPECT_EQ(failure.origin().help_file, "jed.hlp");
-    EXPECT_EQ(failure.origin().help_context, 4711u);
+    EXPECT_EQ(failure.Origin().source, "JED");
+    EXPECT_EQ(failure.Origin().helpFile, "jed.hlp");
+    EXPECT_EQ(failure.Origin().helpContext, 4711u);
   }
   // Without a source or help file, and for any other failed call, they are empty.
   editor.onInvoke = [](DISPPARAMS&, VARIANT*, EXCEPINFO& info) { info.scode = E_FAIL; };
   AutomationFailure failure = FailureOf([&] { CallMember(target, "Member", {}, nullptr); });
-  EXPECT_EQ(failure.origin().source, "");
-  EXPECT_EQ(failure.origin().help_file, "");
-  EXPECT_EQ(failure.origin().help_context, 0u);
+  EXPECT_EQ(failure.Origin().source, "");
+  EXPECT_EQ(failure.Origin().helpFile, "");
+  EXPECT_EQ(failure.Origin().helpContext, 0u);
   editor.invokeStatus = DISP_E_MEMBERNOTFOUND;
   failure = FailureOf([&] { CallMember(target, "Member", {}, nullptr); });
-  EXPECT_EQ(failure.status(), DISP_E_MEMBERNOTFOUND);
-  EXPECT_EQ(failure.origin().source, "");
+  EXPECT_EQ(failure.Status(), DISP_E_MEMBERNOTFOUND);
+  EXPECT_EQ(failure.Origin().source, "");
 }
 
 TEST_F(LateBoundCall, PutMemberWritesOneNamedValue) {
@@ -434,7 +434,7 @@ TEST_F(LateBoundCall, PutMemberWritesOneNamedValue) {
   EXPECT_EQ(other.refs, 2u);
 
   editor.invokeStatus = S_FALSE;
-  EXPECT_EQ(FailureOf([&] { PutMember(target, "Member", Arg::Int(1)); }).status(), S_FALSE);
+  EXPECT_EQ(FailureOf([&] { PutMember(target, "Member", Arg::Int(1)); }).Status(), S_FALSE);
   EXPECT_STREQ(FailureOf([&] { PutMember(target, "Nope", Arg::Int(1)); }).what(),
                "Method 'Nope' not supported by automation object");
 }
@@ -442,8 +442,8 @@ TEST_F(LateBoundCall, PutMemberWritesOneNamedValue) {
 TEST(CreateAutomationObject, RefusesUnknownAndOverlongProgIds) {
   for (const std::string& progId : {std::string("Gradix.NoSuchClass"), std::string(200, 'J')}) {
     const AutomationFailure failure = FailureOf([&] { CreateAutomationObject(progId.c_str()); });
-    EXPECT_LT(failure.status(), 0);
-    EXPECT_EQ(failure.what(), SystemText(failure.status()));
+    EXPECT_LT(failure.Status(), 0);
+    EXPECT_EQ(failure.what(), SystemText(failure.Status()));
   }
 }
 
@@ -505,7 +505,7 @@ TEST_F(Creation, RefusedDispatchReleasesTheUnknown) {
   Register("Gradix.Test");
   object.refuseDispatch = true;
   const AutomationFailure failure = FailureOf([] { CreateAutomationObject("Gradix.Test"); });
-  EXPECT_EQ(failure.status(), E_NOINTERFACE);
+  EXPECT_EQ(failure.Status(), E_NOINTERFACE);
   EXPECT_EQ(object.refs, 1u);
 }
 
@@ -513,7 +513,7 @@ TEST_F(Creation, ProgIdOf127CharactersIsTheLongest) {
   Register(std::string(127, 'p'));
   EXPECT_EQ(CreateAutomationObject(std::string(127, 'p').c_str()).Type(), VT_DISPATCH);
   Register(std::string(128, 'q'));
-  EXPECT_EQ(FailureOf([] { CreateAutomationObject(std::string(128, 'q').c_str()); }).status(),
+  EXPECT_EQ(FailureOf([] { CreateAutomationObject(std::string(128, 'q').c_str()); }).Status(),
             CO_E_CLASSSTRING);
   EXPECT_EQ(object.refs, 1u);
 }

@@ -38,8 +38,8 @@ class FloatingPointFailure : public Failure {
 // EXCEPINFO (made 8-bit) and the help context.
 struct ExceptionOrigin {
   std::string source;
-  std::string help_file;
-  DWORD help_context = 0;
+  std::string helpFile;
+  DWORD helpContext = 0;
 };
 
 // A failed late-bound call or object creation. `status` is the HRESULT where there is one
@@ -50,8 +50,8 @@ class AutomationFailure : public Failure {
  public:
   AutomationFailure(const std::string& text, HRESULT status, ExceptionOrigin origin = {})
       : Failure(text), status_(status), origin_(std::move(origin)) {}
-  HRESULT status() const noexcept { return status_; }
-  const ExceptionOrigin& origin() const noexcept { return origin_; }
+  HRESULT Status() const noexcept { return status_; }
+  const ExceptionOrigin& Origin() const noexcept { return origin_; }
 
  private:
   HRESULT status_;

@@ -23,25 +23,25 @@ std::string FramedLine(std::string_view text) {
 void Run::ShowBanner() {
   const std::string ruled(kFrameWidth, '#');
   const std::string empty = FramedLine("");
-  Io.WriteLine(SectionHeader("ABOUT"));
-  Io.WriteLine(empty);
-  Io.WriteLine(FramedLine("Gradix v1.0"));
-  Io.WriteLine(FramedLine("The Gradix authors"));
-  Io.WriteLine(FramedLine("gradix@example.org"));
-  Io.WriteLine(FramedLine("https://example.org/gradix"));
-  Io.WriteLine(FramedLine("Copyright (c) 2026 The Gradix authors"));
-  Io.WriteLine(empty);
-  Io.WriteLine(ruled);
-  Io.WriteLine();
-  Io.WriteLine(SectionHeader("DESCRIPTION"));
-  Io.WriteLine(empty);
+  console.WriteLine(SectionHeader("ABOUT"));
+  console.WriteLine(empty);
+  console.WriteLine(FramedLine("Gradix v1.0"));
+  console.WriteLine(FramedLine("The Gradix authors"));
+  console.WriteLine(FramedLine("gradix@example.org"));
+  console.WriteLine(FramedLine("https://example.org/gradix"));
+  console.WriteLine(FramedLine("Copyright (c) 2026 The Gradix authors"));
+  console.WriteLine(empty);
+  console.WriteLine(ruled);
+  console.WriteLine();
+  console.WriteLine(SectionHeader("DESCRIPTION"));
+  console.WriteLine(empty);
   // "trough" and "definied" are the program's own texts, kept as its users know them.
-  Io.WriteLine(FramedLine("This plugin will run trough all surfaces in"));
-  Io.WriteLine(FramedLine("your level and if it finds a surface with a"));
-  Io.WriteLine(FramedLine("slope below a user definied angle it will"));
-  Io.WriteLine(FramedLine("floor flag it."));
-  Io.WriteLine(empty);
-  Io.WriteLine(ruled);
+  console.WriteLine(FramedLine("This plugin will run trough all surfaces in"));
+  console.WriteLine(FramedLine("your level and if it finds a surface with a"));
+  console.WriteLine(FramedLine("slope below a user definied angle it will"));
+  console.WriteLine(FramedLine("floor flag it."));
+  console.WriteLine(empty);
+  console.WriteLine(ruled);
 }
 
 }  // namespace gradix

@@ -31,10 +31,10 @@ void Run::ConnectToHost() {
   if (host::Compare(version, host::Variant::FromReal(RequiredHostVersion)) ==
       host::Ordering::Less) {
     std::string message = "This plugin requires Jed Version ";
-    message += FormatGeneral(RequiredHostVersion, 2, DecimalSymbol);
+    message += FormatGeneral(RequiredHostVersion, 2, decimalSymbol);
     message += "+, you have version ";
     jed::Read(App, jed::app::VersionForMessage, version);
-    message += FormatGeneral(host::ToReal(version), 15, DecimalSymbol);
+    message += FormatGeneral(host::ToReal(version), 15, decimalSymbol);
     FailWith(message);
   }
 

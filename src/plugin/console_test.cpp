@@ -133,11 +133,11 @@ class BrokenPipe {
   }
   BrokenPipe(const BrokenPipe&) = delete;
   BrokenPipe& operator=(const BrokenPipe&) = delete;
-  bool ok() const { return ok_; }
+  bool Ok() const { return ok_; }
 #ifdef _WIN32
-  HANDLE reader() const { return reader_; }
+  HANDLE Reader() const { return reader_; }
 #else
-  HANDLE reader() const { return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(reader_)); }
+  HANDLE Reader() const { return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(reader_)); }
 #endif
 
  private:
@@ -151,8 +151,8 @@ class BrokenPipe {
 
 TEST(StandardInput, AWriterThatHasGoneEndsTheInputWithoutAFailure) {
   BrokenPipe pipe("30");
-  ASSERT_TRUE(pipe.ok());
-  StandardInput input(pipe.reader());
+  ASSERT_TRUE(pipe.Ok());
+  StandardInput input(pipe.Reader());
   LineReader reader(input);
   std::string line;
   ASSERT_NO_THROW(reader.ReadLine(line));
@@ -205,11 +205,11 @@ class FullPipe {
   }
   FullPipe(const FullPipe&) = delete;
   FullPipe& operator=(const FullPipe&) = delete;
-  bool ok() const { return ok_; }
+  bool Ok() const { return ok_; }
 #ifdef _WIN32
-  HANDLE writer() const { return writer_; }
+  HANDLE Writer() const { return writer_; }
 #else
-  HANDLE writer() const { return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(writer_)); }
+  HANDLE Writer() const { return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(writer_)); }
 #endif
 
  private:
@@ -260,9 +260,9 @@ class Watchdog {
 
 TEST(StandardOutput, AWriteThatTakesNothingFailsInsteadOfAskingAgain) {
   FullPipe pipe;
-  if (!pipe.ok()) GTEST_SKIP() << "no pipe that does not wait";
+  if (!pipe.Ok()) GTEST_SKIP() << "no pipe that does not wait";
   const Watchdog watchdog;
-  StandardOutput output(pipe.writer());
+  StandardOutput output(pipe.Writer());
   try {
     output.Write("Surfaces Processed: 2.\r\n", 24);
     FAIL() << "the write returned";

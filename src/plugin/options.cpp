@@ -64,37 +64,37 @@ std::int32_t ParseInteger(std::string_view text) {
 
 void Run::AskOptions() {
   std::string answer;
-  Io.WriteLine();
-  Io.WriteLine(SectionHeader("OPTIONS"));
-  Io.WriteLine();
+  console.WriteLine();
+  console.WriteLine(SectionHeader("OPTIONS"));
+  console.WriteLine();
 
-  Io.Write("Angle: ");
-  Io.ReadLine(answer);
+  console.Write("Angle: ");
+  console.ReadLine(answer);
   if (!answer.empty()) Angle = ParseInteger(answer);
 
-  Io.WriteLine();
-  Io.Write("Process All/Selected (A/S): ");
-  Io.ReadLine(answer);
+  console.WriteLine();
+  console.Write("Process All/Selected (A/S): ");
+  console.ReadLine(answer);
   if (!answer.empty()) {
     if (answer == "a" || answer == "A") {
       ProcessAll = true;
     } else if (answer == "s" || answer == "S") {
       ProcessAll = false;
     } else {
-      Io.WriteLine("Invalid answer, will use default (A).");
+      console.WriteLine("Invalid answer, will use default (A).");
     }
   }
 
-  Io.WriteLine();
-  Io.Write("Remove Floor Flag (Y/N): ");
-  Io.ReadLine(answer);
+  console.WriteLine();
+  console.Write("Remove Floor Flag (Y/N): ");
+  console.ReadLine(answer);
   if (!answer.empty()) {
     if (answer == "y" || answer == "Y") {
       RemoveFloorFlag = true;
     } else if (answer == "n" || answer == "N") {
       RemoveFloorFlag = false;
     } else {
-      Io.WriteLine("Invalid answer, will use default (N).");
+      console.WriteLine("Invalid answer, will use default (N).");
     }
   }
 }

@@ -22,16 +22,16 @@ void WriteCountLine(Console& console, std::string_view prefix, std::int32_t valu
 
 void Run::FinishAndReport() {
   CloseConnection();
-  Io.WriteLine();
-  Io.WriteLine();
-  Io.WriteLine(SectionHeader("REPORT"));
-  Io.WriteLine();
-  WriteCountLine(Io, "Surfaces Processed: ", SurfacesProcessed, ".");
-  WriteCountLine(Io, "Floor Flag Added to ", FlagsAdded, " Surface(s).");
-  WriteCountLine(Io, "Floor Flag Removed from ", FlagsRemoved, " Surface(s).");
-  Io.WriteLine();
-  Io.WriteLine("Press Enter to Exit.");
-  Io.WaitForEnter();
+  console.WriteLine();
+  console.WriteLine();
+  console.WriteLine(SectionHeader("REPORT"));
+  console.WriteLine();
+  WriteCountLine(console, "Surfaces Processed: ", SurfacesProcessed, ".");
+  WriteCountLine(console, "Floor Flag Added to ", FlagsAdded, " Surface(s).");
+  WriteCountLine(console, "Floor Flag Removed from ", FlagsRemoved, " Surface(s).");
+  console.WriteLine();
+  console.WriteLine("Press Enter to Exit.");
+  console.WaitForEnter();
 }
 
 }  // namespace gradix

@@ -21,11 +21,11 @@ std::string ReadDecimalSymbol() {
 }
 
 void Run::FailWith(std::string_view message) {
-  Io.WriteLine();
-  Io.WriteLine("Error:");
-  Io.WriteLine(message);
-  Io.WriteLine("Press Enter to exit");
-  Io.WaitForEnter();
+  console.WriteLine();
+  console.WriteLine("Error:");
+  console.WriteLine(message);
+  console.WriteLine("Press Enter to exit");
+  console.WaitForEnter();
   throw RunEnded{};
 }
 

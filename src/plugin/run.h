@@ -45,7 +45,7 @@ struct Run {
   // The run reads and writes `console`. `decimalSymbol` is the user's locale's, read at
   // start-up; the version message uses it.
   Run(Console& console, std::string decimalSymbol)
-      : Io(console), DecimalSymbol(std::move(decimalSymbol)) {}
+      : console(console), decimalSymbol(std::move(decimalSymbol)) {}
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
 
@@ -107,9 +107,9 @@ struct Run {
   host::Variant Surface;
 
   // The console every stage writes to and reads from.
-  Console& Io;
+  Console& console;
 
-  std::string DecimalSymbol;
+  std::string decimalSymbol;
 };
 
 // Adds one to a counter; past 2147483647 it wraps to -2147483648 instead of overflowing.

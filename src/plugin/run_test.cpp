@@ -34,12 +34,12 @@ struct Stage {
 std::string NameOf(auto member) { return std::string(member.name); }
 
 enum SurfaceMember : DISPID {
-  kNormalX = 1,
-  kNormalY,
-  kNormalZ,
-  kFloorTestFlags,
-  kChangedFlags,
-  kRelease
+  NormalX = 1,
+  NormalY,
+  NormalZ,
+  FloorTestFlags,
+  ChangedFlags,
+  Release
 };
 
 // A level whose "GetSurface" hands out its one surface; the surface answers its normal and its
@@ -53,12 +53,12 @@ class FakeEditor {
       result->vt = VT_DISPATCH;
       result->pdispVal = &surface_;
     };
-    surface_.members = {{NameOf(jed::surface::NormalX), kNormalX},
-                        {NameOf(jed::surface::NormalY), kNormalY},
-                        {NameOf(jed::surface::NormalZ), kNormalZ},
-                        {NameOf(jed::surface::FloorTestFlags), kFloorTestFlags},
-                        {NameOf(jed::surface::ChangedFlags), kChangedFlags},
-                        {NameOf(jed::surface::Release), kRelease}};
+    surface_.members = {{NameOf(jed::surface::NormalX), NormalX},
+                        {NameOf(jed::surface::NormalY), NormalY},
+                        {NameOf(jed::surface::NormalZ), NormalZ},
+                        {NameOf(jed::surface::FloorTestFlags), FloorTestFlags},
+                        {NameOf(jed::surface::ChangedFlags), ChangedFlags},
+                        {NameOf(jed::surface::Release), Release}};
     surface_.onInvoke = [this](DISPPARAMS& params, VARIANT* result, EXCEPINFO&) {
       const test_support::InvokeRecord& call = surface_.invokes.back();
       calls.push_back(call.id);
@@ -71,11 +71,11 @@ class FakeEditor {
       }
       if (result == nullptr) return;
       switch (call.id) {
-        case kNormalX: result->vt = VT_R4; result->fltVal = normal_.x; break;
-        case kNormalY: result->vt = VT_R4; result->fltVal = normal_.y; break;
-        case kNormalZ: result->vt = VT_R4; result->fltVal = normal_.z; break;
-        case kFloorTestFlags:
-        case kChangedFlags: result->vt = VT_I4; result->lVal = flags; break;
+        case NormalX: result->vt = VT_R4; result->fltVal = normal_.x; break;
+        case NormalY: result->vt = VT_R4; result->fltVal = normal_.y; break;
+        case NormalZ: result->vt = VT_R4; result->fltVal = normal_.z; break;
+        case FloorTestFlags:
+        case ChangedFlags: result->vt = VT_I4; result->lVal = flags; break;
         default: break;
       }
     };
@@ -85,7 +85,7 @@ class FakeEditor {
   ULONG SurfaceRefs() const { return surface_.refs; }
 
   std::int32_t flags;
-  // The calls on the surface, in order; a write of the flags shows as kChangedFlags.
+  // The calls on the surface, in order; a write of the flags shows as ChangedFlags.
   std::vector<DISPID> calls;
   std::vector<ULONG> refsAtCall;  // the surface's reference count during each of them
 
@@ -111,15 +111,15 @@ TEST(ProcessSurface, KeepsTheFloorFlagInLineWithTheSlope) {
   };
   const std::vector<Case> cases = {
       {"a floor gains the flag", kFloor, 4, false, 5, 1, 0,
-       {kNormalX, kNormalY, kNormalZ, kFloorTestFlags, kChangedFlags, kChangedFlags, kRelease}},
+       {NormalX, NormalY, NormalZ, FloorTestFlags, ChangedFlags, ChangedFlags, Release}},
       {"a flagged floor is left alone", kFloor, 5, true, 5, 0, 0,
-       {kNormalX, kNormalY, kNormalZ, kFloorTestFlags, kRelease}},
+       {NormalX, NormalY, NormalZ, FloorTestFlags, Release}},
       {"a flagged wall loses the flag on request", kWall, 7, true, 6, 0, 1,
-       {kNormalX, kNormalY, kNormalZ, kFloorTestFlags, kChangedFlags, kChangedFlags, kRelease}},
+       {NormalX, NormalY, NormalZ, FloorTestFlags, ChangedFlags, ChangedFlags, Release}},
       {"a flagged wall keeps it otherwise", kWall, 7, false, 7, 0, 0,
-       {kNormalX, kNormalY, kNormalZ, kRelease}},
+       {NormalX, NormalY, NormalZ, Release}},
       {"an unflagged wall is left alone", kWall, 6, true, 6, 0, 0,
-       {kNormalX, kNormalY, kNormalZ, kFloorTestFlags, kRelease}},
+       {NormalX, NormalY, NormalZ, FloorTestFlags, Release}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -138,7 +138,7 @@ TEST(ProcessSurface, KeepsTheFloorFlagInLineWithTheSlope) {
     EXPECT_EQ(editor.SurfaceRefs(), 2u);
     // The floor test holds a reference of its own for its read, and lets it go after.
     for (std::size_t i = 0; i < editor.calls.size(); ++i) {
-      EXPECT_EQ(editor.refsAtCall[i], editor.refsAtCall[0] + (editor.calls[i] == kFloorTestFlags))
+      EXPECT_EQ(editor.refsAtCall[i], editor.refsAtCall[0] + (editor.calls[i] == FloorTestFlags))
           << "call " << i;
     }
   }

@@ -9,12 +9,12 @@
 #include "registry.h"
 
 namespace {
-HMODULE g_module = nullptr;
+HMODULE thisModule = nullptr;
 }  // namespace
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
   if (reason == DLL_PROCESS_ATTACH) {
-    g_module = instance;
+    thisModule = instance;
     DisableThreadLibraryCalls(instance);
   }
   return TRUE;
@@ -41,7 +41,7 @@ STDAPI DllCanUnloadNow() {
 
 STDAPI DllRegisterServer() {
   try {
-    const std::wstring path = jedsim::win32::ModulePath(g_module);
+    const std::wstring path = jedsim::win32::ModulePath(thisModule);
     if (path.empty()) return HRESULT_FROM_WIN32(GetLastError());
     return jedsim::win32::RegisterServer(jedsim::win32::Server::InProcess, path.c_str());
   } catch (...) {

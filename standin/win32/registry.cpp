@@ -35,7 +35,7 @@ class Key {
     return RegSetValueExW(key_, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                           static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
   }
-  HKEY get() const { return key_; }
+  HKEY Get() const { return key_; }
 
  private:
   HKEY key_ = nullptr;
@@ -90,13 +90,13 @@ HRESULT RegisterServer(Server server, const wchar_t* modulePath) {
   Key progIdKey, progIdClass, classRoot, classProgId, serverKey;
   LONG status = progIdKey.Create(HKEY_CLASSES_ROOT, progId);
   if (status == ERROR_SUCCESS) status = progIdKey.SetText(nullptr, progId);
-  if (status == ERROR_SUCCESS) status = progIdClass.Create(progIdKey.get(), L"CLSID");
+  if (status == ERROR_SUCCESS) status = progIdClass.Create(progIdKey.Get(), L"CLSID");
   if (status == ERROR_SUCCESS) status = progIdClass.SetText(nullptr, ClassIdText());
   if (status == ERROR_SUCCESS) status = classRoot.Create(HKEY_CLASSES_ROOT, classKey);
   if (status == ERROR_SUCCESS) status = classRoot.SetText(nullptr, progId);
-  if (status == ERROR_SUCCESS) status = classProgId.Create(classRoot.get(), L"ProgID");
+  if (status == ERROR_SUCCESS) status = classProgId.Create(classRoot.Get(), L"ProgID");
   if (status == ERROR_SUCCESS) status = classProgId.SetText(nullptr, progId);
-  if (status == ERROR_SUCCESS) status = serverKey.Create(classRoot.get(), ServerKeyName(server));
+  if (status == ERROR_SUCCESS) status = serverKey.Create(classRoot.Get(), ServerKeyName(server));
   if (status == ERROR_SUCCESS) {
     if (server == Server::InProcess) {
       status = serverKey.SetText(nullptr, modulePath);

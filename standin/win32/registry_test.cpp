@@ -15,17 +15,17 @@ namespace {
 class ScratchClassesRoot : public ::testing::Test {
  protected:
   void SetUp() override {
-    scratchPath_ = L"Software\\Gradix tests\\Classes " + std::to_wstring(GetCurrentProcessId());
-    RegDeleteTreeW(HKEY_CURRENT_USER, scratchPath_.c_str());
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, scratchPath_.c_str(), 0, nullptr, 0,
-                              KEY_ALL_ACCESS, nullptr, &scratch_, nullptr),
+    scratchPath = L"Software\\Gradix tests\\Classes " + std::to_wstring(GetCurrentProcessId());
+    RegDeleteTreeW(HKEY_CURRENT_USER, scratchPath.c_str());
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, scratchPath.c_str(), 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &scratch, nullptr),
               ERROR_SUCCESS);
-    ASSERT_EQ(RegOverridePredefKey(HKEY_CLASSES_ROOT, scratch_), ERROR_SUCCESS);
+    ASSERT_EQ(RegOverridePredefKey(HKEY_CLASSES_ROOT, scratch), ERROR_SUCCESS);
   }
   void TearDown() override {
     RegOverridePredefKey(HKEY_CLASSES_ROOT, nullptr);
-    if (scratch_) RegCloseKey(scratch_);
-    RegDeleteTreeW(HKEY_CURRENT_USER, scratchPath_.c_str());
+    if (scratch) RegCloseKey(scratch);
+    RegDeleteTreeW(HKEY_CURRENT_USER, scratchPath.c_str());
   }
 
   static std::wstring ClassKey(const wchar_t* below = nullptr) {
@@ -47,8 +47,8 @@ class ScratchClassesRoot : public ::testing::Test {
     return std::wstring(data);
   }
 
-  std::wstring scratchPath_;
-  HKEY scratch_ = nullptr;
+  std::wstring scratchPath;
+  HKEY scratch = nullptr;
 };
 
 TEST_F(ScratchClassesRoot, BothServersShareTheClassAndTheLastOneTakesTheProgIdAlong) {

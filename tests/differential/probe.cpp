@@ -204,15 +204,15 @@ struct Input {
   VARIANT value;
   bool texts;  // a text: also converted under explicit locale ids
   // oleaut32 faults on it (a reference that points nowhere): not run on Windows.
-  bool faults_on_windows;
+  bool faultsOnWindows;
 };
 
 // Storage that outlives every input: what references point at, texts, objects.
-std::deque<VARIANT> referenced_variants;
-std::deque<std::int64_t> referenced_scalars;
-std::deque<DECIMAL> referenced_decimals;
+std::deque<VARIANT> referencedVariants;
+std::deque<std::int64_t> referencedScalars;
+std::deque<DECIMAL> referencedDecimals;
 std::deque<BSTR> texts;
-std::deque<IDispatch*> referenced_objects;
+std::deque<IDispatch*> referencedObjects;
 std::deque<ValueObject> objects;
 std::vector<Input> inputs;
 
@@ -278,19 +278,19 @@ void AddObject(const VARIANT& value, HRESULT status = S_OK) {
 VARIANT ReferenceTo(const VARIANT& value) {
   VARIANT v = Make(static_cast<VARTYPE>(value.vt | VT_BYREF));
   if (value.vt == VT_DECIMAL) {
-    referenced_decimals.push_back(value.decVal);
-    v.pdecVal = &referenced_decimals.back();
+    referencedDecimals.push_back(value.decVal);
+    v.pdecVal = &referencedDecimals.back();
   } else {
-    referenced_scalars.push_back(value.llVal);
-    v.byref = &referenced_scalars.back();
+    referencedScalars.push_back(value.llVal);
+    v.byref = &referencedScalars.back();
   }
   return v;
 }
 
 VARIANT VariantReferenceTo(const VARIANT& value) {
-  referenced_variants.push_back(value);
+  referencedVariants.push_back(value);
   VARIANT v = Make(VT_VARIANT | VT_BYREF);
-  v.pvarVal = &referenced_variants.back();
+  v.pvarVal = &referencedVariants.back();
   return v;
 }
 
@@ -425,8 +425,8 @@ void AddValues() {
       u"-1.8369701987210297e-16"sv, u"1.0"sv, u"1,0"sv, u"0.80"sv, u"0,8"sv, u"1.2.0"sv,
       u"12"sv, u" 12 "sv, u"12.0"sv, u"12,0"sv, u"1.000.000"sv, u"-0.0000001"sv};
   for (const std::u16string_view text : kTexts) Add(TextValue(std::u16string(text)));
-  VARIANT null_text = Make(VT_BSTR);
-  Add(null_text);
+  VARIANT nullText = Make(VT_BSTR);
+  Add(nullText);
 
   // By reference: scalars, a text, a reference to a VARIANT holding each kind of value.
   const std::size_t direct = inputs.size();
@@ -442,18 +442,18 @@ void AddValues() {
     }
   }
   Text(u"2.5");
-  BSTR* text_reference = &texts.back();
-  VARIANT by_reference_text = Make(VT_BSTR | VT_BYREF);
-  by_reference_text.pbstrVal = text_reference;
-  Add(by_reference_text);
-  BSTR* null_text_reference = &texts.emplace_back(nullptr);
-  by_reference_text.pbstrVal = null_text_reference;
-  Add(by_reference_text);
-  VARIANT object_reference = Make(VT_DISPATCH | VT_BYREF);
-  object_reference.ppdispVal = &referenced_objects.emplace_back(Object(five).pdispVal);
-  Add(object_reference);
-  object_reference.ppdispVal = &referenced_objects.emplace_back(nullptr);
-  Add(object_reference);
+  BSTR* textReference = &texts.back();
+  VARIANT byReferenceText = Make(VT_BSTR | VT_BYREF);
+  byReferenceText.pbstrVal = textReference;
+  Add(byReferenceText);
+  BSTR* nullTextReference = &texts.emplace_back(nullptr);
+  byReferenceText.pbstrVal = nullTextReference;
+  Add(byReferenceText);
+  VARIANT objectReference = Make(VT_DISPATCH | VT_BYREF);
+  objectReference.ppdispVal = &referencedObjects.emplace_back(Object(five).pdispVal);
+  Add(objectReference);
+  objectReference.ppdispVal = &referencedObjects.emplace_back(nullptr);
+  Add(objectReference);
   Add(VariantReferenceTo(Make(VT_UNKNOWN)));
   // Nested references: a VARIANT reference to a VARIANT that is a reference again.
   VARIANT seven = Make(VT_I2);
@@ -511,7 +511,7 @@ void Probe(const Input& input) {
       "Copy", "VariantChangeTypeEx I4", "VariantChangeTypeEx R8", "VariantCopyInd",
       "VariantClear"};
 #ifdef _WIN32
-  if (input.faults_on_windows) {
+  if (input.faultsOnWindows) {
     for (const char* operation : kOperations) Line(input.name, operation, "not run: faults");
     return;
   }

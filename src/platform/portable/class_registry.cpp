@@ -11,12 +11,12 @@
 namespace {
 
 struct Entry {
-  std::u16string prog_id;
+  std::u16string progId;
   CLSID clsid;
   IClassFactory* factory;
 };
 
-std::mutex registry_mutex;
+std::mutex registryMutex;
 std::vector<Entry>& Registry() {
   static std::vector<Entry> entries;
   return entries;
@@ -66,12 +66,12 @@ HRESULT PortableRegisterClass(LPCOLESTR progId, REFCLSID clsid, IClassFactory* f
   IClassFactory* replaced = nullptr;
   IClassFactory* renamed = nullptr;
   {
-    std::lock_guard lock(registry_mutex);
+    std::lock_guard lock(registryMutex);
     // A class registered again replaces its entry; so does another class under the same name.
     replaced = Remove(clsid);
     auto& entries = Registry();
     for (auto it = entries.begin(); it != entries.end(); ++it) {
-      if (SameProgId(it->prog_id, progId)) {
+      if (SameProgId(it->progId, progId)) {
         renamed = it->factory;
         entries.erase(it);
         break;
@@ -88,7 +88,7 @@ HRESULT PortableRegisterClass(LPCOLESTR progId, REFCLSID clsid, IClassFactory* f
 HRESULT PortableUnregisterClass(REFCLSID clsid) {
   IClassFactory* factory;
   {
-    std::lock_guard lock(registry_mutex);
+    std::lock_guard lock(registryMutex);
     factory = Remove(clsid);
   }
   if (factory == nullptr) return REGDB_E_CLASSNOTREG;
@@ -99,9 +99,9 @@ HRESULT PortableUnregisterClass(REFCLSID clsid) {
 HRESULT CLSIDFromProgID(LPCOLESTR lpszProgID, LPCLSID lpclsid) {
   if (lpclsid == nullptr) return E_INVALIDARG;
   if (lpszProgID == nullptr || lpszProgID[0] == u'\0') return CO_E_CLASSSTRING;
-  std::lock_guard lock(registry_mutex);
+  std::lock_guard lock(registryMutex);
   for (const Entry& entry : Registry()) {
-    if (SameProgId(entry.prog_id, lpszProgID)) {
+    if (SameProgId(entry.progId, lpszProgID)) {
       *lpclsid = entry.clsid;
       return S_OK;
     }
@@ -116,7 +116,7 @@ HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD /*dwClsCont
   if (initialisations.load() == 0) return CO_E_NOTINITIALIZED;
   IClassFactory* factory = nullptr;
   {
-    std::lock_guard lock(registry_mutex);
+    std::lock_guard lock(registryMutex);
     for (const Entry& entry : Registry()) {
       if (entry.clsid == rclsid) {
         factory = entry.factory;

@@ -20,7 +20,7 @@ class FakeFactory final : public IClassFactory {
   ULONG STDMETHODCALLTYPE Release() override { return --references; }
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** out) override {
     ++creations;
-    last_outer = outer;
+    lastOuter = outer;
     if (FAILED(status)) return status;
     return object.QueryInterface(riid, out);
   }
@@ -28,7 +28,7 @@ class FakeFactory final : public IClassFactory {
 
   ULONG references = 1;
   int creations = 0;
-  IUnknown* last_outer = nullptr;
+  IUnknown* lastOuter = nullptr;
   HRESULT status = S_OK;
   FakeDispatch object;
 };

@@ -38,19 +38,19 @@ DWORD ErrorOf(int error) {
 
 // Terminals whose last read ended between the CR and the LF of a line end: the LF is the
 // first byte of their next read.
-std::mutex pending_mutex;
+std::mutex pendingMutex;
 std::unordered_set<int>& PendingLineFeeds() {
   static std::unordered_set<int> descriptors;
   return descriptors;
 }
 
 bool TakePendingLineFeed(int fd) {
-  std::lock_guard lock(pending_mutex);
+  std::lock_guard lock(pendingMutex);
   return PendingLineFeeds().erase(fd) != 0;
 }
 
 void KeepPendingLineFeed(int fd) {
-  std::lock_guard lock(pending_mutex);
+  std::lock_guard lock(pendingMutex);
   PendingLineFeeds().insert(fd);
 }
 
@@ -73,15 +73,15 @@ ssize_t ReadTerminal(int fd, char* out, std::size_t size) {
   const std::size_t wanted = (size + 1) / 2;
   const ssize_t got = ReadRetrying(fd, out, wanted);
   if (got <= 0) return got;
-  std::size_t line_feeds = 0;
-  for (ssize_t i = 0; i < got; ++i) line_feeds += out[i] == '\n';
-  std::size_t length = static_cast<std::size_t>(got) + line_feeds;
+  std::size_t lineFeeds = 0;
+  for (ssize_t i = 0; i < got; ++i) lineFeeds += out[i] == '\n';
+  std::size_t length = static_cast<std::size_t>(got) + lineFeeds;
   if (length > size) {  // only when every byte read was an LF
     KeepPendingLineFeed(fd);
     length = size;
   }
   // Expands from the back, in place.
-  std::size_t to = static_cast<std::size_t>(got) + line_feeds;
+  std::size_t to = static_cast<std::size_t>(got) + lineFeeds;
   for (ssize_t from = got - 1; from >= 0; --from) {
     const char c = out[from];
     if (c == '\n') {
@@ -97,20 +97,20 @@ ssize_t ReadTerminal(int fd, char* out, std::size_t size) {
 // write(2) with SIGPIPE held back: a pipe whose reader has gone gives EPIPE, and the signal it
 // raised, if it was not already waiting, is taken away again.
 ssize_t WriteWithoutSignal(int fd, const char* data, std::size_t size) {
-  sigset_t pipe_signal, previous, waiting;
-  sigemptyset(&pipe_signal);
-  sigaddset(&pipe_signal, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipe_signal, &previous);
+  sigset_t pipeSignal, previous, waiting;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
   sigpending(&waiting);
-  const bool was_waiting = sigismember(&waiting, SIGPIPE) == 1;
+  const bool wasWaiting = sigismember(&waiting, SIGPIPE) == 1;
   ssize_t written;
   do {
     written = write(fd, data, size);
   } while (written < 0 && errno == EINTR);
   const int error = errno;
-  if (written < 0 && error == EPIPE && !was_waiting) {
+  if (written < 0 && error == EPIPE && !wasWaiting) {
     const timespec now = {0, 0};
-    while (sigtimedwait(&pipe_signal, nullptr, &now) == -1 && errno == EINTR) {
+    while (sigtimedwait(&pipeSignal, nullptr, &now) == -1 && errno == EINTR) {
     }
   }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);

@@ -26,14 +26,14 @@ HANDLE AsHandle(int fd) { return reinterpret_cast<HANDLE>(static_cast<std::intpt
 // gives one line at most; out of it (`stty -icanon`) a read gives whatever has been typed, lines
 // typed ahead or pasted all at once.
 struct Terminal {
-  explicit Terminal(bool line_mode = true) {
+  explicit Terminal(bool lineMode = true) {
     master = posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
     slave = open(ptsname(master), O_RDWR | O_NOCTTY);
     termios mode;
     if (slave >= 0 && tcgetattr(slave, &mode) == 0) {
       mode.c_lflag &= ~static_cast<tcflag_t>(ECHO);  // nothing comes back to the master
-      if (!line_mode) {
+      if (!lineMode) {
         mode.c_lflag &= ~static_cast<tcflag_t>(ICANON);
         mode.c_cc[VMIN] = 1;
         mode.c_cc[VTIME] = 0;
@@ -60,11 +60,11 @@ class Deadline {
   explicit Deadline(int master)
       : watcher_([this, master] {
           std::unique_lock lock(mutex_);
-          if (over_changed_.wait_for(lock, std::chrono::seconds(5), [this] { return over_; })) {
+          if (overChanged_.wait_for(lock, std::chrono::seconds(5), [this] { return over_; })) {
             return;
           }
           expired_ = true;
-          while (!over_changed_.wait_for(lock, std::chrono::milliseconds(20),
+          while (!overChanged_.wait_for(lock, std::chrono::milliseconds(20),
                                          [this] { return over_; })) {
             if (write(master, "\x04", 1) != 1) return;
           }
@@ -74,7 +74,7 @@ class Deadline {
       std::lock_guard lock(mutex_);
       over_ = true;
     }
-    over_changed_.notify_all();
+    overChanged_.notify_all();
     watcher_.join();
   }
   Deadline(const Deadline&) = delete;
@@ -87,7 +87,7 @@ class Deadline {
 
  private:
   std::mutex mutex_;
-  std::condition_variable over_changed_;
+  std::condition_variable overChanged_;
   bool over_ = false;
   bool expired_ = false;
   std::thread watcher_;
@@ -110,17 +110,17 @@ std::string ReadBytes(HANDLE handle, DWORD size, std::size_t count) {
 
 // In line mode and out of it, where the lines typed ahead arrive in one read.
 TEST(ReadFile, TerminalDeliversEachLineFeedAsCrLf) {
-  for (const bool line_mode : {true, false}) {
+  for (const bool lineMode : {true, false}) {
     for (const DWORD size : {1u, 2u, 3u, 4u, 5u, 128u}) {
-      SCOPED_TRACE(std::string(line_mode ? "line mode" : "-icanon") + ", reads of " +
+      SCOPED_TRACE(std::string(lineMode ? "line mode" : "-icanon") + ", reads of " +
                    std::to_string(size));
-      Terminal terminal(line_mode);
+      Terminal terminal(lineMode);
       ASSERT_GE(terminal.slave, 0);
       Deadline deadline(terminal.master);
       terminal.Type("12\n\n\nyes\n\n");
       const std::string expected = "12\r\n\r\n\r\nyes\r\n\r\n";
       EXPECT_EQ(ReadBytes(AsHandle(terminal.slave), size, expected.size()), expected);
-      if (line_mode) {
+      if (lineMode) {
         terminal.Type("\x04");  // end of input typed at the start of a line
         DWORD got = 99;
         char byte;
@@ -182,16 +182,16 @@ TEST(WriteFile, PipeWithoutReaderFailsWithNoDataAndRaisesNoSignal) {
   EXPECT_EQ(sigismember(&waiting, SIGPIPE), 0);
 
   // A SIGPIPE that was already waiting is not the write's to take away.
-  sigset_t pipe_signal, previous;
-  sigemptyset(&pipe_signal);
-  sigaddset(&pipe_signal, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipe_signal, &previous);
+  sigset_t pipeSignal, previous;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
   raise(SIGPIPE);
   EXPECT_FALSE(WriteFile(AsHandle(ends[1]), "report\r\n", 8, &written, nullptr));
   sigpending(&waiting);
   EXPECT_EQ(sigismember(&waiting, SIGPIPE), 1);
   const timespec now = {0, 0};
-  sigtimedwait(&pipe_signal, nullptr, &now);
+  sigtimedwait(&pipeSignal, nullptr, &now);
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   close(ends[1]);
 }

@@ -2,8 +2,8 @@
 #include "platform/portable/ole.h"
 
 namespace {
-thread_local DWORD last_error = ERROR_SUCCESS;
+thread_local DWORD lastError = ERROR_SUCCESS;
 }
 
-DWORD GetLastError() { return last_error; }
-void SetLastError(DWORD dwErrCode) { last_error = dwErrCode; }
+DWORD GetLastError() { return lastError; }
+void SetLastError(DWORD dwErrCode) { lastError = dwErrCode; }

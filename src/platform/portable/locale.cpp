@@ -152,17 +152,17 @@ LCID GetThreadLocale() {
   return id;
 }
 
-int GetLocaleInfoA(LCID Locale, LCTYPE LCType, LPSTR lpLCData, int cchData) {
+int GetLocaleInfoA(LCID locale, LCTYPE lcType, LPSTR lpLCData, int cchData) {
   if (cchData < 0 || (cchData > 0 && lpLCData == nullptr)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  if (LCType != LOCALE_SDECIMAL) {  // the only kind of information the program asks for
+  if (lcType != LOCALE_SDECIMAL) {  // the only kind of information the program asks for
     SetLastError(ERROR_INVALID_FLAGS);
     return 0;
   }
   portable::NumberFormat format;
-  if (!portable::LocaleNumbers(Locale, format)) {
+  if (!portable::LocaleNumbers(locale, format)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }

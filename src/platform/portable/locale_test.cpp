@@ -82,8 +82,8 @@ class ScopedLocaleVariables {
 // LC_ALL wins over LC_NUMERIC, which wins over LANG; one that is empty counts as unset. A
 // desktop that sets only LANG gets its locale's decimal symbol.
 TEST(GetLocaleInfoA, TheFirstOfLcAllLcNumericAndLang) {
-  constexpr const char* de = "de_DE.UTF-8";
-  constexpr const char* en = "en_US.UTF-8";
+  constexpr const char* kDe = "de_DE.UTF-8";
+  constexpr const char* kEn = "en_US.UTF-8";
   struct Case {
     const char* all;
     const char* numeric;
@@ -93,14 +93,14 @@ TEST(GetLocaleInfoA, TheFirstOfLcAllLcNumericAndLang) {
   };
   const Case cases[] = {
       {nullptr, nullptr, nullptr, 0x0409, "."},  // none: the C locale
-      {nullptr, nullptr, de, 0x0407, ","},
-      {nullptr, de, en, 0x0407, ","},
-      {nullptr, en, de, 0x0409, "."},
-      {en, de, de, 0x0409, "."},
-      {de, en, en, 0x0407, ","},
-      {"C", de, de, 0x0409, "."},
-      {"", "", de, 0x0407, ","},
-      {"", en, de, 0x0409, "."},
+      {nullptr, nullptr, kDe, 0x0407, ","},
+      {nullptr, kDe, kEn, 0x0407, ","},
+      {nullptr, kEn, kDe, 0x0409, "."},
+      {kEn, kDe, kDe, 0x0409, "."},
+      {kDe, kEn, kEn, 0x0407, ","},
+      {"C", kDe, kDe, 0x0409, "."},
+      {"", "", kDe, 0x0407, ","},
+      {"", kEn, kDe, 0x0409, "."},
   };
   for (const Case& c : cases) {
     ScopedLocaleVariables variables(c.all, c.numeric, c.lang);

@@ -6,10 +6,10 @@
 
 namespace {
 
-std::u16string Convert(UINT code_page, const char* text, int size) {
-  const int needed = MultiByteToWideChar(code_page, 0, text, size, nullptr, 0);
+std::u16string Convert(UINT codePage, const char* text, int size) {
+  const int needed = MultiByteToWideChar(codePage, 0, text, size, nullptr, 0);
   std::u16string out(static_cast<std::size_t>(needed), u'?');
-  EXPECT_EQ(MultiByteToWideChar(code_page, 0, text, size, out.data(), needed), needed);
+  EXPECT_EQ(MultiByteToWideChar(codePage, 0, text, size, out.data(), needed), needed);
   return out;
 }
 
@@ -34,9 +34,9 @@ TEST(MultiByteToWideChar, DecodesUtf8InBothCodePages) {
       {"a\xC3", 2, u"a\uFFFD"},                // cut short
       {"\xC0\xAF", 2, u"\uFFFD"},              // overlong
   };
-  for (const UINT code_page : {CP_ACP, CP_UTF8}) {
+  for (const UINT codePage : {CP_ACP, CP_UTF8}) {
     for (const Case& c : cases) {
-      EXPECT_EQ(Convert(code_page, c.text, c.size), c.expected) << c.text;
+      EXPECT_EQ(Convert(codePage, c.text, c.size), c.expected) << c.text;
     }
   }
 }
@@ -72,10 +72,10 @@ TEST(MultiByteToWideChar, RefusesBadArgumentsAndShortBuffers) {
   EXPECT_EQ(MultiByteToWideChar(1252, 0, "abc", -1, out, 4), 0);
 }
 
-std::string Narrow(UINT code_page, const char16_t* text, int size) {
-  const int needed = WideCharToMultiByte(code_page, 0, text, size, nullptr, 0, nullptr, nullptr);
+std::string Narrow(UINT codePage, const char16_t* text, int size) {
+  const int needed = WideCharToMultiByte(codePage, 0, text, size, nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<std::size_t>(needed), '?');
-  EXPECT_EQ(WideCharToMultiByte(code_page, 0, text, size, out.data(), needed, nullptr, nullptr),
+  EXPECT_EQ(WideCharToMultiByte(codePage, 0, text, size, out.data(), needed, nullptr, nullptr),
             needed);
   return out;
 }
@@ -96,9 +96,9 @@ TEST(WideCharToMultiByte, EncodesUtf8InBothCodePages) {
       {u"a\xD83D", 2, "a\xEF\xBF\xBD"},                // a high surrogate at the end
       {u"\xDE00" u"a", 2, "\xEF\xBF\xBD" "a"},               // a low surrogate alone
   };
-  for (const UINT code_page : {CP_ACP, CP_UTF8}) {
+  for (const UINT codePage : {CP_ACP, CP_UTF8}) {
     for (const Case& c : cases) {
-      EXPECT_EQ(Narrow(code_page, c.text, c.size), c.expected) << c.expected;
+      EXPECT_EQ(Narrow(codePage, c.text, c.size), c.expected) << c.expected;
     }
   }
 }

@@ -42,7 +42,7 @@ class Reader {
                                                       : ReadDecimal(number);
     if (!ok) return DISP_E_TYPEMISMATCH;
     ReadTrailing(!number.based);
-    const bool minus = leading_minus_ || trailing_minus_;
+    const bool minus = leadingMinus_ || trailingMinus_;
     // An opening parenthesis needs its closing one, or a minus sign.
     if (at_ != text_.size() || (paren_ && !closed_ && !minus)) return DISP_E_TYPEMISMATCH;
     number.negative = minus || closed_;
@@ -62,11 +62,11 @@ class Reader {
       const OLECHAR c = Next();
       if (IsWhite(c)) {
         ++at_;
-      } else if (c == u'+' && !leading_plus_) {
-        leading_plus_ = true;
+      } else if (c == u'+' && !leadingPlus_) {
+        leadingPlus_ = true;
         ++at_;
-      } else if (c == u'-' && !leading_minus_) {
-        leading_minus_ = true;
+      } else if (c == u'-' && !leadingMinus_) {
+        leadingMinus_ = true;
         ++at_;
       } else if (c == u'(' && !paren_) {
         paren_ = true;
@@ -88,7 +88,7 @@ class Reader {
     const int shift = base == 16 ? 4 : 3;
     const std::size_t first = at_;
     for (int digit; (digit = DigitOf(Next(), base)) >= 0; ++at_) {
-      if ((number.bits >> (64 - shift)) != 0) number.too_large = true;
+      if ((number.bits >> (64 - shift)) != 0) number.tooLarge = true;
       number.bits = (number.bits << shift) | static_cast<std::uint64_t>(digit);
     }
     return at_ != first;
@@ -101,69 +101,69 @@ class Reader {
     bool digits = false;
     bool decimal = false;
     bool exponent = false;      // an exponent has begun
-    bool in_exponent = false;   // its digits are being read
-    bool exponent_digits = false;
-    bool exponent_negative = false;
-    long long exponent_value = 0;
-    long long fraction_digits = 0;
+    bool inExponent = false;   // its digits are being read
+    bool exponentDigits = false;
+    bool exponentNegative = false;
+    long long exponentValue = 0;
+    long long fractionDigits = 0;
     std::string all;  // the digits of the number as they stand
     for (;;) {
       const OLECHAR c = Next();
       if (IsDigit(c)) {
-        if (in_exponent) {
-          if (exponent_value < kExponentLimit) exponent_value = exponent_value * 10 + (c - u'0');
-          exponent_digits = true;
+        if (inExponent) {
+          if (exponentValue < kExponentLimit) exponentValue = exponentValue * 10 + (c - u'0');
+          exponentDigits = true;
         } else {
           all.push_back(static_cast<char>(c));
-          if (decimal) ++fraction_digits;
+          if (decimal) ++fractionDigits;
           digits = true;
         }
         ++at_;
-      } else if (in_exponent && !exponent_digits && (c == u'+' || c == u'-')) {
-        if (c == u'-') exponent_negative = true;
+      } else if (inExponent && !exponentDigits && (c == u'+' || c == u'-')) {
+        if (c == u'-') exponentNegative = true;
         ++at_;
       } else if (!decimal && !exponent && Starts(format_.decimal)) {
         decimal = true;
         at_ += format_.decimal.size();
       } else if ((digits || decimal || exponent) && Starts(format_.thousands)) {
-        if (exponent_digits) in_exponent = false;
+        if (exponentDigits) inExponent = false;
         at_ += format_.thousands.size();
       } else if ((c == u'e' || c == u'E') && !exponent && !currency_) {
-        exponent = in_exponent = true;
+        exponent = inExponent = true;
         ++at_;
       } else {
         break;
       }
     }
-    if (!digits || (exponent && !exponent_digits)) return false;
+    if (!digits || (exponent && !exponentDigits)) return false;
     // The significant digits and the power of ten of the last one.
     const std::size_t first = all.find_first_not_of('0');
     if (first == std::string::npos) return true;  // zero
     const std::size_t last = all.find_last_not_of('0');
     number.digits = all.substr(first, last - first + 1);
-    const auto trailing_zeros = static_cast<long long>(all.size() - 1 - last);
-    number.exponent = (exponent_negative ? -exponent_value : exponent_value) - fraction_digits +
-                      trailing_zeros;
+    const auto trailingZeros = static_cast<long long>(all.size() - 1 - last);
+    number.exponent = (exponentNegative ? -exponentValue : exponentValue) - fractionDigits +
+                      trailingZeros;
     return true;
   }
 
   // White space, signs (a plus only where none stood before the number, a minus likewise),
   // closing parentheses (only after an opening one), and after a decimal number thousands
   // separators and currency symbols.
-  void ReadTrailing(bool decimal_number) {
+  void ReadTrailing(bool decimalNumber) {
     for (;;) {
       const OLECHAR c = Next();
-      if (IsWhite(c) || (c == u'+' && !leading_plus_)) {
+      if (IsWhite(c) || (c == u'+' && !leadingPlus_)) {
         ++at_;
-      } else if (c == u'-' && !leading_minus_) {
-        trailing_minus_ = true;
+      } else if (c == u'-' && !leadingMinus_) {
+        trailingMinus_ = true;
         ++at_;
-      } else if (decimal_number && Starts(format_.thousands)) {
+      } else if (decimalNumber && Starts(format_.thousands)) {
         at_ += format_.thousands.size();
       } else if (c == u')' && paren_) {
         closed_ = true;
         ++at_;
-      } else if (decimal_number && Starts(format_.currency)) {
+      } else if (decimalNumber && Starts(format_.currency)) {
         at_ += format_.currency.size();
       } else {
         break;
@@ -174,9 +174,9 @@ class Reader {
   std::u16string_view text_;
   const NumberFormat& format_;
   std::size_t at_ = 0;
-  bool leading_plus_ = false;
-  bool leading_minus_ = false;
-  bool trailing_minus_ = false;
+  bool leadingPlus_ = false;
+  bool leadingMinus_ = false;
+  bool trailingMinus_ = false;
   bool paren_ = false;
   bool closed_ = false;
   bool currency_ = false;
@@ -239,22 +239,22 @@ HRESULT ParseDecimal(const DECIMAL& decimal, ParsedNumber& number) {
 
 HRESULT NumberToInteger(const ParsedNumber& number, LONG& out) {
   if (number.based) {
-    if (number.too_large || number.bits > 0xFFFFFFFFu) return DISP_E_OVERFLOW;
+    if (number.tooLarge || number.bits > 0xFFFFFFFFu) return DISP_E_OVERFLOW;
     out = static_cast<LONG>(static_cast<ULONG>(number.bits));
     return S_OK;
   }
   std::uint64_t magnitude = 0;
   if (!RoundedMagnitude(number, magnitude)) return DISP_E_OVERFLOW;
   const auto value = static_cast<LONGLONG>(magnitude);
-  const LONGLONG signed_value = number.negative ? -value : value;
-  if (signed_value < -2147483648LL || signed_value > 2147483647LL) return DISP_E_OVERFLOW;
-  out = static_cast<LONG>(signed_value);
+  const LONGLONG signedValue = number.negative ? -value : value;
+  if (signedValue < -2147483648LL || signedValue > 2147483647LL) return DISP_E_OVERFLOW;
+  out = static_cast<LONG>(signedValue);
   return S_OK;
 }
 
 HRESULT NumberToReal(const ParsedNumber& number, double& out) {
   if (number.based) {
-    if (number.too_large || number.bits > 0x80000000u) return DISP_E_OVERFLOW;
+    if (number.tooLarge || number.bits > 0x80000000u) return DISP_E_OVERFLOW;
     out = number.bits == 0x80000000u ? -2147483648.0 : static_cast<double>(number.bits);
     return S_OK;
   }

@@ -22,7 +22,7 @@ struct ParsedNumber {
   // is not used.
   bool based = false;
   std::uint64_t bits = 0;
-  bool too_large = false;
+  bool tooLarge = false;
 };
 
 // Reads `text[0..length)`, up to its first NUL, as Windows reads a number under the standard

@@ -328,9 +328,9 @@ HRESULT VariantChangeTypeEx(VARIANTARG* pvargDest, const VARIANTARG* pvarSrc, LC
 constexpr UINT CP_ACP = 0;
 constexpr UINT CP_UTF8 = 65001;
 
-int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
+int MultiByteToWideChar(UINT codePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
                         LPWSTR lpWideCharStr, int cchWideChar);
-int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int cchWideChar,
+int WideCharToMultiByte(UINT codePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int cchWideChar,
                         LPSTR lpMultiByteStr, int cbMultiByte, LPCSTR lpDefaultChar,
                         BOOL* lpUsedDefaultChar);
 
@@ -363,7 +363,7 @@ constexpr LCTYPE LOCALE_SDECIMAL = 0x000E;
 // for en-US. A thread's locale is the user's as it was at the thread's first call.
 LCID GetThreadLocale();
 // The decimal symbol of a locale (LOCALE_SDECIMAL), the only information the program asks for.
-int GetLocaleInfoA(LCID Locale, LCTYPE LCType, LPSTR lpLCData, int cchData);
+int GetLocaleInfoA(LCID locale, LCTYPE lcType, LPSTR lpLCData, int cchData);
 
 // ---------------------------------------------------------------------------------------------
 // System message texts
@@ -372,7 +372,7 @@ constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x00000200;
 constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x00001000;
 
 DWORD FormatMessageA(DWORD dwFlags, const void* lpSource, DWORD dwMessageId, DWORD dwLanguageId,
-                     LPSTR lpBuffer, DWORD nSize, va_list* Arguments);
+                     LPSTR lpBuffer, DWORD nSize, va_list* arguments);
 
 // ---------------------------------------------------------------------------------------------
 // Console handles

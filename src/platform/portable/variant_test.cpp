@@ -97,10 +97,10 @@ TEST(VariantCopyInd, CopiesTheValueThatAReferencePointsAt) {
   inner.vt = VT_I4;
   inner.lVal = 7;
   LONG seven = 7;
-  VARIANT inner_reference;  // a variant that is itself a reference
-  VariantInit(&inner_reference);
-  inner_reference.vt = VT_I4 | VT_BYREF;
-  inner_reference.plVal = &seven;
+  VARIANT innerReference;  // a variant that is itself a reference
+  VariantInit(&innerReference);
+  innerReference.vt = VT_I4 | VT_BYREF;
+  innerReference.plVal = &seven;
 
   struct Case {
     VARTYPE vt;
@@ -111,7 +111,7 @@ TEST(VariantCopyInd, CopiesTheValueThatAReferencePointsAt) {
       {VT_I4 | VT_BYREF, &number, VT_I4},        {VT_R8 | VT_BYREF, &real, VT_R8},
       {VT_BOOL | VT_BYREF, &flag, VT_BOOL},      {VT_BSTR | VT_BYREF, &text, VT_BSTR},
       {VT_DISPATCH | VT_BYREF, &pointer, VT_DISPATCH}, {VT_VARIANT | VT_BYREF, &inner, VT_I4},
-      {VT_VARIANT | VT_BYREF, &inner_reference, VT_I4},
+      {VT_VARIANT | VT_BYREF, &innerReference, VT_I4},
   };
   for (const Case& c : cases) {
     VARIANT src;
