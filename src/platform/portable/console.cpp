@@ -125,7 +125,6 @@ HANDLE GetStdHandle(DWORD nStdHandle) {
   switch (nStdHandle) {
     case STD_INPUT_HANDLE: fd = STDIN_FILENO; break;
     case STD_OUTPUT_HANDLE: fd = STDOUT_FILENO; break;
-    case STD_ERROR_HANDLE: fd = STDERR_FILENO; break;
     default:
       SetLastError(ERROR_INVALID_HANDLE);
       return INVALID_HANDLE_VALUE;
