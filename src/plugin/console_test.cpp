@@ -102,6 +102,41 @@ TEST(LineReader, AFailedReadRaises) {
   EXPECT_THROW(reader.ReadLine(line), ConsoleFailure);
 }
 
+// One end of a pipe or connection, closed with it: a handle on Windows, a descriptor elsewhere.
+class PipeEnd {
+ public:
+#ifdef _WIN32
+  using Native = HANDLE;
+  static constexpr Native kNone = nullptr;
+  HANDLE Handle() const { return end_; }
+#else
+  using Native = int;
+  static constexpr Native kNone = -1;
+  HANDLE Handle() const { return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(end_)); }
+#endif
+  PipeEnd() = default;
+  ~PipeEnd() { Close(); }
+  PipeEnd(const PipeEnd&) = delete;
+  PipeEnd& operator=(const PipeEnd&) = delete;
+  // Takes `end` over, closing the one held before.
+  void Reset(Native end = kNone) {
+    Close();
+    end_ = end;
+  }
+  Native Get() const { return end_; }
+
+ private:
+  void Close() {
+    if (end_ == kNone) return;
+#ifdef _WIN32
+    CloseHandle(end_);
+#else
+    close(end_);
+#endif
+  }
+  Native end_ = kNone;
+};
+
 // A stream that carries `bytes` and whose writer has then gone, so that the read after the bytes
 // fails as a broken pipe: on Windows a pipe whose write end is closed, elsewhere a connection
 // closed by its peer with data left unread (reset).
@@ -109,44 +144,29 @@ class BrokenPipe {
  public:
   explicit BrokenPipe(const std::string& bytes) {
     const auto size = static_cast<DWORD>(bytes.size());
+    PipeEnd writer;
 #ifdef _WIN32
-    HANDLE writer = nullptr;
-    ok_ = CreatePipe(&reader_, &writer, nullptr, 0) != 0;
+    HANDLE ends[2] = {nullptr, nullptr};
+    if (!CreatePipe(&ends[0], &ends[1], nullptr, 0)) return;
+    reader_.Reset(ends[0]);
+    writer.Reset(ends[1]);
     DWORD written = 0;
-    ok_ = ok_ && WriteFile(writer, bytes.data(), size, &written, nullptr) && written == size;
-    if (writer != nullptr) CloseHandle(writer);
+    ok_ = WriteFile(writer.Get(), bytes.data(), size, &written, nullptr) && written == size;
 #else
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) return;
+    reader_.Reset(ends[0]);
+    writer.Reset(ends[1]);
     ok_ = write(ends[1], bytes.data(), size) == static_cast<ssize_t>(size) &&
           write(ends[0], "x", 1) == 1;  // left unread by the peer: its close resets
-    close(ends[1]);
-    reader_ = ends[0];
 #endif
   }
-  ~BrokenPipe() {
-#ifdef _WIN32
-    if (reader_ != nullptr) CloseHandle(reader_);
-#else
-    if (reader_ >= 0) close(reader_);
-#endif
-  }
-  BrokenPipe(const BrokenPipe&) = delete;
-  BrokenPipe& operator=(const BrokenPipe&) = delete;
   bool Ok() const { return ok_; }
-#ifdef _WIN32
-  HANDLE Reader() const { return reader_; }
-#else
-  HANDLE Reader() const { return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(reader_)); }
-#endif
+  HANDLE Reader() const { return reader_.Handle(); }
 
  private:
   bool ok_ = false;
-#ifdef _WIN32
-  HANDLE reader_ = nullptr;
-#else
-  int reader_ = -1;
-#endif
+  PipeEnd reader_;
 };
 
 TEST(StandardInput, AWriterThatHasGoneEndsTheInputWithoutAFailure) {
@@ -168,59 +188,43 @@ class FullPipe {
   FullPipe() {
     const std::string block(4096, 'x');
 #ifdef _WIN32
-    if (!CreatePipe(&reader_, &writer_, nullptr, 4096)) return;
+    HANDLE ends[2] = {nullptr, nullptr};
+    if (!CreatePipe(&ends[0], &ends[1], nullptr, 4096)) return;
+    reader_.Reset(ends[0]);
+    writer_.Reset(ends[1]);
     DWORD mode = PIPE_NOWAIT;
-    if (!SetNamedPipeHandleState(writer_, &mode, nullptr, nullptr)) return;
+    if (!SetNamedPipeHandleState(writer_.Get(), &mode, nullptr, nullptr)) return;
     // Blocks while they fit, then single bytes until not one is taken.
     for (std::size_t size = block.size(); size > 0; size = size > 1 ? 1 : 0) {
       for (int i = 0; i < 1 << 12; ++i) {
         DWORD written = 0;
-        if (!WriteFile(writer_, block.data(), static_cast<DWORD>(size), &written, nullptr)) return;
+        if (!WriteFile(writer_.Get(), block.data(), static_cast<DWORD>(size), &written, nullptr)) {
+          return;
+        }
         if (written == 0) break;
       }
     }
-    ok_ = true;
 #else
     int ends[2];
     if (pipe(ends) != 0) return;
-    reader_ = ends[0];
-    writer_ = ends[1];
-    if (fcntl(writer_, F_SETFL, O_NONBLOCK) != 0) return;
+    reader_.Reset(ends[0]);
+    writer_.Reset(ends[1]);
+    if (fcntl(writer_.Get(), F_SETFL, O_NONBLOCK) != 0) return;
     for (std::size_t size = block.size(); size > 0; size = size > 1 ? 1 : 0) {
-      while (write(writer_, block.data(), size) > 0) {
+      while (write(writer_.Get(), block.data(), size) > 0) {
       }
       if (errno != EAGAIN) return;
     }
+#endif
     ok_ = true;
-#endif
   }
-  ~FullPipe() {
-#ifdef _WIN32
-    if (writer_ != nullptr) CloseHandle(writer_);
-    if (reader_ != nullptr) CloseHandle(reader_);
-#else
-    if (writer_ >= 0) close(writer_);
-    if (reader_ >= 0) close(reader_);
-#endif
-  }
-  FullPipe(const FullPipe&) = delete;
-  FullPipe& operator=(const FullPipe&) = delete;
   bool Ok() const { return ok_; }
-#ifdef _WIN32
-  HANDLE Writer() const { return writer_; }
-#else
-  HANDLE Writer() const { return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(writer_)); }
-#endif
+  HANDLE Writer() const { return writer_.Handle(); }
 
  private:
   bool ok_ = false;
-#ifdef _WIN32
-  HANDLE reader_ = nullptr;
-  HANDLE writer_ = nullptr;
-#else
-  int reader_ = -1;
-  int writer_ = -1;
-#endif
+  PipeEnd reader_;
+  PipeEnd writer_;
 };
 
 // Ends this test program with a failure when the test that holds it has not ended within 30 s:
