@@ -17,32 +17,41 @@ namespace {
 constexpr std::size_t kMaxArgs = 64;
 constexpr int kProgIdBuffer = 128;  // at most 127 characters and the NUL
 
-[[noreturn]] void Fail(const std::string& text, HRESULT status) {
-  throw AutomationFailure(text, status);
-}
+// One late-bound call: the member's name and the object it is made on. A failure of the call
+// names both (CallSite).
+struct Call {
+  const Variant& target;
+  std::string_view name;
+  IDispatch* dispatch;
 
-[[noreturn]] void FailWithStatus(HRESULT status) { Fail(SystemText(status), status); }
-
-[[noreturn]] void FailUnknownName(std::string_view name) {
-  Fail("Method '" + std::string(name) + "' not supported by automation object", 0);
-}
-
-// The interface that `target` holds, directly or by reference.
-IDispatch* DispatchOf(const Variant& target) {
-  const VARIANT& raw = target.Raw();
-  IDispatch* dispatch = nullptr;
-  if (raw.vt == VT_DISPATCH) {
-    dispatch = raw.pdispVal;
-  } else if (raw.vt == (VT_DISPATCH | VT_BYREF) && raw.ppdispVal != nullptr) {
-    dispatch = *raw.ppdispVal;
+  CallSite Site() const { return {std::string(name), &target, dispatch}; }
+  [[noreturn]] void Fail(const std::string& text, HRESULT status) const {
+    throw AutomationFailure(text, status, Site());
   }
-  if (dispatch == nullptr) Fail(kNotAnObject, 0);
-  return dispatch;
+  [[noreturn]] void FailWithStatus(HRESULT status) const { Fail(SystemText(status), status); }
+};
+
+[[noreturn]] void FailWithStatus(HRESULT status) {
+  throw AutomationFailure(SystemText(status), status);
+}
+
+// The call of `name` on the interface that `target` holds, directly or by reference.
+Call CallOn(const Variant& target, std::string_view name) {
+  const VARIANT& raw = target.Raw();
+  Call call{target, name, nullptr};
+  if (raw.vt == VT_DISPATCH) {
+    call.dispatch = raw.pdispVal;
+  } else if (raw.vt == (VT_DISPATCH | VT_BYREF) && raw.ppdispVal != nullptr) {
+    call.dispatch = *raw.ppdispVal;
+  }
+  if (call.dispatch == nullptr) call.Fail(kNotAnObject, 0);
+  return call;
 }
 
 // The id of member `name`, sent in UTF-16. A name that cannot be converted is sent empty; no
 // member has that name. The editor's names fit the buffer; a longer name goes on the heap.
-DISPID LookUp(IDispatch* dispatch, std::string_view name) {
+DISPID LookUp(const Call& call) {
+  const std::string_view name = call.name;
   constexpr int kNameBuffer = 128;  // UTF-16 units, the terminating NUL included
   OLECHAR buffer[kNameBuffer];
   std::vector<OLECHAR> heap;
@@ -65,9 +74,11 @@ DISPID LookUp(IDispatch* dispatch, std::string_view name) {
   wide[units > 0 ? units : 0] = 0;
   LPOLESTR names = wide;
   DISPID id = DISPID_UNKNOWN;
-  const HRESULT hr = dispatch->GetIDsOfNames(IID_NULL, &names, 1, GetThreadLocale(), &id);
-  if (hr == DISP_E_UNKNOWNNAME) FailUnknownName(name);
-  if (FAILED(hr)) FailWithStatus(hr);
+  const HRESULT hr = call.dispatch->GetIDsOfNames(IID_NULL, &names, 1, GetThreadLocale(), &id);
+  if (hr == DISP_E_UNKNOWNNAME) {
+    call.Fail("Method '" + std::string(name) + "' not supported by automation object", 0);
+  }
+  if (FAILED(hr)) call.FailWithStatus(hr);
   return id;
 }
 
@@ -87,20 +98,21 @@ struct ExceptionInfo {
 // One of the EXCEPINFO's texts made 8-bit; empty where the editor left none.
 std::string TextOf(BSTR text) { return text != nullptr ? Narrow(text, SysStringLen(text)) : ""; }
 
-[[noreturn]] void FailInvoke(HRESULT hr, const EXCEPINFO& info) {
-  if (hr != DISP_E_EXCEPTION) FailWithStatus(hr);
+[[noreturn]] void FailInvoke(const Call& call, HRESULT hr, const EXCEPINFO& info) {
+  if (hr != DISP_E_EXCEPTION) call.FailWithStatus(hr);
   std::string text = TextOf(info.bstrDescription);
   TrimMessage(text);
   if (text.empty()) text = SystemText(info.scode);
-  throw AutomationFailure(text, info.scode,
-                          {TextOf(info.bstrSource), TextOf(info.bstrHelpFile), info.dwHelpContext});
+  throw AutomationFailure(
+      text, info.scode, call.Site(),
+      {TextOf(info.bstrSource), TextOf(info.bstrHelpFile), info.dwHelpContext});
 }
 
-void Invoke(IDispatch* dispatch, DISPID id, WORD flags, DISPPARAMS& params, VARIANT* result) {
+void Invoke(const Call& call, DISPID id, WORD flags, DISPPARAMS& params, VARIANT* result) {
   ExceptionInfo exception;
   const HRESULT hr =
-      dispatch->Invoke(id, IID_NULL, 0, flags, &params, result, &exception.info, nullptr);
-  if (hr != S_OK) FailInvoke(hr, exception.info);
+      call.dispatch->Invoke(id, IID_NULL, 0, flags, &params, result, &exception.info, nullptr);
+  if (hr != S_OK) FailInvoke(call, hr, exception.info);
 }
 
 }  // namespace
@@ -150,9 +162,9 @@ void Arg::Fill(VARIANTARG& slot) const noexcept {
 
 void CallMember(const Variant& target, std::string_view name, std::initializer_list<Arg> args,
                 Variant* result) {
-  IDispatch* dispatch = DispatchOf(target);
-  if (args.size() > kMaxArgs) FailWithStatus(DISP_E_BADPARAMCOUNT);
-  const DISPID id = LookUp(dispatch, name);
+  const Call call = CallOn(target, name);
+  if (args.size() > kMaxArgs) call.FailWithStatus(DISP_E_BADPARAMCOUNT);
+  const DISPID id = LookUp(call);
   if (result != nullptr) result->Clear();
 
   VARIANTARG slots[kMaxArgs];
@@ -167,12 +179,12 @@ void CallMember(const Variant& target, std::string_view name, std::initializer_l
   const WORD flags = args.size() == 0 && result != nullptr
                          ? DISPATCH_METHOD | DISPATCH_PROPERTYGET
                          : DISPATCH_METHOD;
-  Invoke(dispatch, id, flags, params, result != nullptr ? result->RawForWrite() : nullptr);
+  Invoke(call, id, flags, params, result != nullptr ? result->RawForWrite() : nullptr);
 }
 
 void PutMember(const Variant& target, std::string_view name, const Arg& value) {
-  IDispatch* dispatch = DispatchOf(target);
-  const DISPID id = LookUp(dispatch, name);
+  const Call call = CallOn(target, name);
+  const DISPID id = LookUp(call);
 
   VARIANTARG slot;
   value.Fill(slot);
@@ -185,7 +197,7 @@ void PutMember(const Variant& target, std::string_view name, const Arg& value) {
 
   const WORD flags =
       (slot.vt & VT_TYPEMASK) == VT_DISPATCH ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT;
-  Invoke(dispatch, id, flags, params, nullptr);
+  Invoke(call, id, flags, params, nullptr);
 }
 
 Variant CreateAutomationObject(const char* progId) {

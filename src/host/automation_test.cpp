@@ -393,6 +393,54 @@ TEST_F(LateBoundCall, ExceptionTextIsTheEditorsTrimmed) {
   EXPECT_EQ(failure.Origin().source, "");
 }
 
+// Every failure of a call names the member as it was sent and what it was called on: the
+// target Variant and the interface it held (none, for a target without an object). Only an
+// exception that the editor raised counts as the editor's.
+TEST_F(LateBoundCall, FailureNamesTheCallAndItsTarget) {
+  editor.members["GetSurface"] = kMember;
+  const Variant empty;
+  IDispatch* const object = &editor;
+  struct Case {
+    const char* what;
+    const Variant* on;
+    HRESULT lookupStatus;
+    HRESULT invokeStatus;
+    bool put;
+    const char* name;
+    bool editorException;
+  };
+  const Case cases[] = {
+      {"no object", &empty, S_OK, S_OK, false, "GetSurface", false},
+      {"no object, write", &empty, S_OK, S_OK, true, "surfflags", false},
+      {"unknown name", &target, S_OK, S_OK, false, "NormalX", false},
+      {"failed lookup", &target, E_OUTOFMEMORY, S_OK, false, "GetSurface", false},
+      {"failed invoke", &target, S_OK, E_FAIL, false, "GetSurface", false},
+      {"failed write", &target, S_OK, DISP_E_TYPEMISMATCH, true, "GetSurface", false},
+      {"exception", &target, S_OK, DISP_E_EXCEPTION, false, "GetSurface", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    editor.lookupStatus = c.lookupStatus;
+    editor.invokeStatus = c.invokeStatus;
+    const AutomationFailure failure = FailureOf([&] {
+      if (c.put) {
+        PutMember(*c.on, c.name, Arg::Int(1));
+      } else {
+        CallMember(*c.on, c.name, {Arg::Int(2)}, nullptr);
+      }
+    });
+    EXPECT_EQ(failure.Site().member, c.name);
+    EXPECT_EQ(failure.Site().target, static_cast<const void*>(c.on));
+    EXPECT_EQ(failure.Site().object, c.on == &target ? static_cast<const void*>(object) : nullptr);
+    EXPECT_EQ(failure.IsEditorException(), c.editorException);
+  }
+  // The creation of an object is no call on one.
+  const AutomationFailure created = FailureOf([] { CreateAutomationObject("Gradix.None"); });
+  EXPECT_EQ(created.Site().member, "");
+  EXPECT_EQ(created.Site().target, nullptr);
+  EXPECT_FALSE(created.IsEditorException());
+}
+
 TEST_F(LateBoundCall, PutMemberWritesOneNamedValue) {
   std::int32_t saved = 3;
   FakeDispatch other;

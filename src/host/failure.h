@@ -42,20 +42,38 @@ struct ExceptionOrigin {
   DWORD helpContext = 0;
 };
 
+// The late-bound call that failed: the member's name as it was sent, and what it was called on:
+// the target Variant and the interface it held (null where it held none). The two addresses
+// only tell the caller which of its own references the call was made on; they are compared,
+// never followed. Empty for an object's creation.
+struct CallSite {
+  std::string member;
+  const void* target = nullptr;
+  const void* object = nullptr;
+};
+
 // A failed late-bound call or object creation. `status` is the HRESULT where there is one
 // (0 for "Variant does not reference an automation object" and for an unknown member name);
-// for DISP_E_EXCEPTION it is the editor's scode, and `origin` holds the rest of its EXCEPINFO
-// (empty for every other failure).
+// `site` says which call it was. An exception that the editor raised (DISP_E_EXCEPTION) carries
+// the editor's scode as its status and the rest of its EXCEPINFO as its origin; every other
+// failure has an empty origin.
 class AutomationFailure : public Failure {
  public:
-  AutomationFailure(const std::string& text, HRESULT status, ExceptionOrigin origin = {})
-      : Failure(text), status_(status), origin_(std::move(origin)) {}
+  AutomationFailure(const std::string& text, HRESULT status, CallSite site = {})
+      : Failure(text), status_(status), site_(std::move(site)) {}
+  AutomationFailure(const std::string& text, HRESULT scode, CallSite site, ExceptionOrigin origin)
+      : Failure(text), status_(scode), site_(std::move(site)), origin_(std::move(origin)),
+        editorException_(true) {}
   HRESULT Status() const noexcept { return status_; }
+  const CallSite& Site() const noexcept { return site_; }
+  bool IsEditorException() const noexcept { return editorException_; }
   const ExceptionOrigin& Origin() const noexcept { return origin_; }
 
  private:
   HRESULT status_;
+  CallSite site_;
   ExceptionOrigin origin_;
+  bool editorException_ = false;
 };
 
 inline constexpr const char kInvalidConversion[] = "Invalid variant type conversion";
