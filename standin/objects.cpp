@@ -77,6 +77,8 @@ HRESULT Raise(EXCEPINFO* excep, const OleString& text) {
   if (excep != nullptr) {
     *excep = EXCEPINFO{};
     excep->bstrDescription = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    const OleString source = Ole("jedsim");  // the editor names itself as the exception's source
+    excep->bstrSource = SysAllocStringLen(source.data(), static_cast<UINT>(source.size()));
     excep->scode = E_FAIL;
   }
   return DISP_E_EXCEPTION;

@@ -68,7 +68,10 @@ class EditorTest : public ::testing::Test {
     UINT argErr = 0;
     const HRESULT hr = target->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result,
                                       excep != nullptr ? excep : &local, &argErr);
-    if (excep == nullptr) SysFreeString(local.bstrDescription);
+    if (excep == nullptr) {
+      SysFreeString(local.bstrDescription);
+      SysFreeString(local.bstrSource);
+    }
     return hr;
   }
 
@@ -312,8 +315,12 @@ TEST_F(EditorTest, FailuresAnswerAsTheScenarioSays) {
       ASSERT_NE(excep.bstrDescription, nullptr);
       EXPECT_EQ(OleString(excep.bstrDescription), Ole(c.description));
       EXPECT_EQ(excep.scode, E_FAIL);
+      ASSERT_NE(excep.bstrSource, nullptr);
+      EXPECT_EQ(OleString(excep.bstrSource), Ole("jedsim"));
+      EXPECT_EQ(excep.dwHelpContext, 0u);
     }
     SysFreeString(excep.bstrDescription);
+    SysFreeString(excep.bstrSource);
     VariantClear(&result);
   }
   EXPECT_EQ(s, 5) << "the selection wrote its sector";

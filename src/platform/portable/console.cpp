@@ -118,6 +118,10 @@ ssize_t WriteWithoutSignal(int fd, const char* data, std::size_t size) {
   return written;
 }
 
+// Whether standard error was open when the process started. A descriptor 2 opened later is
+// some file of the program's own, which the debugger's channel must not write into.
+const bool kStandardErrorAtStart = IsOpen(STDERR_FILENO);
+
 }  // namespace
 
 HANDLE GetStdHandle(DWORD nStdHandle) {
@@ -202,4 +206,16 @@ BOOL WriteFile(HANDLE hFile, const void* lpBuffer, DWORD nNumberOfBytesToWrite,
   }
   if (lpNumberOfBytesWritten != nullptr) *lpNumberOfBytesWritten = done;
   return TRUE;
+}
+
+void OutputDebugStringA(LPCSTR lpOutputString) {
+  if (lpOutputString == nullptr || !kStandardErrorAtStart) return;
+  const char* rest = lpOutputString;
+  std::size_t size = std::strlen(rest);
+  while (size > 0) {
+    const ssize_t written = WriteWithoutSignal(STDERR_FILENO, rest, size);
+    if (written <= 0) return;  // dropped: the channel has no reader, or no room
+    rest += written;
+    size -= static_cast<std::size_t>(written);
+  }
 }

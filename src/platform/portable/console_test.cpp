@@ -276,3 +276,45 @@ TEST(GetStdHandle, DescriptorsZeroAndOneAndInvalidOnlyWhenClosed) {
 }
 
 }  // namespace
+
+// The debugger's channel is standard error: each text arrives there as it stands, and one that
+// has nowhere to go (a pipe whose reader has gone, a full device) is dropped without a signal.
+TEST(OutputDebugStringA, WritesToStandardErrorAndDropsWhatCannotGo) {
+  signal(SIGPIPE, SIG_DFL);  // a SIGPIPE would end this test program
+  const int saved = dup(STDERR_FILENO);
+  ASSERT_GE(saved, 0);
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  dup2(ends[1], STDERR_FILENO);
+  close(ends[1]);
+  const std::string big(100000, 'y');  // more than a pipe holds at once: the rest follows
+  std::string arrived;
+  std::thread reader([&] {
+    char buffer[4096];
+    for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) > 0;) arrived.append(buffer, got);
+  });
+  OutputDebugStringA("gradix: one line \\x1b\n");
+  OutputDebugStringA(big.c_str());
+  OutputDebugStringA(nullptr);
+  dup2(saved, STDERR_FILENO);  // the reader sees the end
+  reader.join();
+  close(ends[0]);
+  EXPECT_EQ(arrived, "gradix: one line \\x1b\n" + big);
+
+  ASSERT_EQ(pipe(ends), 0);
+  close(ends[0]);
+  dup2(ends[1], STDERR_FILENO);
+  close(ends[1]);
+  OutputDebugStringA("nobody reads this\n");
+  const int full = open("/dev/full", O_WRONLY);
+  if (full >= 0) {
+    dup2(full, STDERR_FILENO);
+    close(full);
+    OutputDebugStringA("no room for this\n");
+  }
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  sigset_t waiting;
+  sigpending(&waiting);
+  EXPECT_EQ(sigismember(&waiting, SIGPIPE), 0);
+}

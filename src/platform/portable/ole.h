@@ -409,3 +409,9 @@ BOOL WriteFile(HANDLE hFile, const void* lpBuffer, DWORD nNumberOfBytesToWrite,
                DWORD* lpNumberOfBytesWritten, void* lpOverlapped);
 DWORD GetLastError();
 void SetLastError(DWORD dwErrCode);
+
+// The debugger's channel. Off Windows it is standard error: the text is written there as it
+// stands. A standard error that was closed when the process started (a descriptor the program
+// may since have opened for a file of its own), that fails or whose reader has gone changes
+// nothing: the text is dropped, and no signal is raised.
+void OutputDebugStringA(LPCSTR lpOutputString);
