@@ -44,13 +44,17 @@ from every line. Blank lines inside a block belong to it; blank lines at its end
 Keys:
 
     scenario:     the jedsim scenario, as lines (block) or as one line (inline);
-                  `scenario: {demo}` uses the built-in demo level (JEDSIM_LEVEL unset)
+                  `scenario: {demo}` uses the built-in demo level (JEDSIM_LEVEL unset). Two
+                  macros stand for what a line cannot show: {byte NN} is the one byte NN (hex),
+                  {repeat N TEXT} is TEXT N times; nothing else in a scenario is decoded
     scenario+:    lines added to the end of the scenario in force
     stdin:        the bytes on standard input (text, see below); default nothing
     stdin-from:   `pipe` (default), `devnull` (standard input is /dev/null) or `closed`
                   (the program starts with file descriptor 0 closed)
     stdout-to:    `pipe` (default) or `broken-pipe`: a pipe whose reader has gone, so that every
                   write fails (nothing is then compared but the status and the log)
+    stderr-to:    `pipe` (default), `closed` (the program starts with file descriptor 2 closed)
+                  or `broken-pipe`; with either of the two, the debugger's channel is not read
     env:          NAME=VALUE ... added to the environment (repeatable)
     args:         command-line arguments, split like a shell line
     stdout:       the exact bytes expected on standard output (text)
@@ -60,6 +64,11 @@ Keys:
     log-not:      lines that must appear nowhere in the log
     log-once:     lines each of which must appear exactly once in the log
     state:        the lines after the log's `end` line, exactly
+    debug:        the lines on the program's debugger's channel, exactly, one pattern each (as
+                  log patterns, letter case exact; each starts with "gradix: "); `debug: {none}`
+                  when there must be none. Without it, a case that expects status 0 must leave
+                  the channel empty and one that expects another status must leave exactly one
+                  line there: a complete run writes nothing, an unsuccessful one one line.
     rows:         (tables) a header of column names, then one row per case, cells split at `|`
 
 Text (stdin, stdout). An inline value is taken as it stands, with nothing added. In a block every
@@ -102,6 +111,13 @@ otherwise), and a pattern matches a log line only as a whole.
                           cannot slip past. Where the program sends one name in two spellings,
                           they cannot tell the two apart: "read only once" is then log-once on
                           the invoke line, whose member is always the editor's spelling.
+
+The debugger's channel is the program's standard error, less the lines that the stand-in
+editor writes there itself (they start with "jedsim: "). Under --winepath the program runs
+under Wine, which writes what the program sends to the channel (OutputDebugStringA) as its own
+`debugstr` traces on standard error (scripts/wine-env sets WINEDEBUG so): the channel is what
+those traces carry, decoded. Wine shows only the first 300 or so characters of a text and marks
+the rest "..."; such a line matches a pattern that some line beginning with it would match.
 
 Every log pattern must be able to match some log line: its first word is one of the log's line
 kinds (create, lookup, invoke, free, end, held, mapmode, surface) or holds a `*`, and a lookup or
@@ -162,8 +178,8 @@ class _Demo:
 
 
 DEMO = _Demo()
-KEYS = {"scenario", "scenario+", "stdin", "stdin-from", "stdout-to", "env", "args", "stdout", "status",
-        "log", "log-seq", "log-not", "log-once", "state"}
+KEYS = {"scenario", "scenario+", "stdin", "stdin-from", "stdout-to", "stderr-to", "env", "args",
+        "stdout", "status", "log", "log-seq", "log-not", "log-once", "state", "debug"}
 LOG_WAIT_SECONDS = 5.0
 # How long the program's pipes may stay open after it has ended: under Wine a server it started
 # inherits them and holds them until it ends itself.
@@ -270,7 +286,8 @@ def macro(body, for_stdout):
 
 
 MACRO_NAMES = {"banner", "header", "options", "angle", "scope", "remove", "prompts", "invalid",
-               "error", "not-jed", "report", "dots", "sp", "empty", "any", "anyline", "demo"}
+               "error", "not-jed", "report", "dots", "sp", "empty", "any", "anyline", "demo",
+               "none"}
 
 ESCAPES = {"r": "\r", "n": "\n", "t": "\t", "0": "\0", "{": "{", "}": "}"}
 
@@ -309,6 +326,27 @@ def decode(raw, for_stdout):
         else:
             raise CaseError("unknown escape in %r" % raw)
     return "".join(out).replace(BACKSLASH, "\\").replace(LBRACE, "{").replace(RBRACE, "}")
+
+
+SCENARIO_MACRO = re.compile(r"\{(?:byte ([0-9A-Fa-f]{2})|repeat (\d+) ([^{}]*))\}")
+
+
+def scenario_bytes(lines):
+    """The scenario file's bytes: its lines in UTF-8, each closed by LF, with {byte NN} and
+    {repeat N TEXT} expanded."""
+    def expand(found):
+        if found.group(1) is not None:
+            return bytes([int(found.group(1), 16)])
+        return found.group(3).encode("utf-8") * int(found.group(2))
+    out = []
+    for line in lines:
+        at = 0
+        for found in SCENARIO_MACRO.finditer(line):
+            out.append(line[at:found.start()].encode("utf-8"))
+            out.append(expand(found))
+            at = found.end()
+        out.append(line[at:].encode("utf-8") + b"\n")
+    return b"".join(out)
 
 
 def text_value(value, for_stdout):
@@ -512,6 +550,14 @@ def compile_case(case):
         case.stdout_to = v.get("stdout-to", ("inline", "pipe"))[1]
         if case.stdout_to not in ("pipe", "broken-pipe"):
             raise CaseError("stdout-to is pipe or broken-pipe")
+        case.stderr_to = v.get("stderr-to", ("inline", "pipe"))[1]
+        if case.stderr_to not in ("pipe", "closed", "broken-pipe"):
+            raise CaseError("stderr-to is pipe, closed or broken-pipe")
+        case.debug = None
+        if "debug" in v:
+            kind, raw = v["debug"]
+            lines = [raw] if kind == "inline" else raw
+            case.debug = [] if lines == ["{none}"] else [debug_pattern(l) for l in lines]
         case.args = shlex.split(v["args"][1] if v["args"][0] == "inline"
                                 else " ".join(v["args"][1])) if "args" in v else []
         case.stdout = text_value(v["stdout"], True) if "stdout" in v else None
@@ -561,6 +607,100 @@ def log_pattern(line, fold=False):
     pieces = re.split(r"(\\\*|\*)", line)
     regex = "".join(".*" if p == "*" else re.escape("*" if p == "\\*" else p) for p in pieces)
     return line, re.compile(regex + r"\Z", re.IGNORECASE if fold else 0)
+
+
+DEBUG_PREFIX = "gradix: "
+STAR = object()
+
+
+def debug_pattern(line):
+    """A pattern of a line on the debugger's channel: the line as written and its pieces, texts
+    and STAR (any run of characters). Refuses one that no line of the program could match."""
+    if not line.startswith(DEBUG_PREFIX):
+        raise CaseError("debug pattern %r: the program's lines start with %r" % (line, DEBUG_PREFIX))
+    pieces = [STAR if p == "*" else ("*" if p == "\\*" else p)
+              for p in re.split(r"(\\\*|\*)", line) if p]
+    return line, pieces
+
+
+def glob_matches(pieces, text, partial=False):
+    """Whether TEXT matches the pieces whole; with `partial`, whether some text that begins with
+    TEXT does (a line that Wine cut short)."""
+    if not pieces:
+        return text == ""
+    head, rest = pieces[0], pieces[1:]
+    if head is STAR:
+        return any(glob_matches(rest, text[i:], partial) for i in range(len(text) + 1))
+    if partial and len(text) <= len(head):
+        return head.startswith(text)
+    return text.startswith(head) and glob_matches(rest, text[len(head):], partial)
+
+
+WINE_DEBUGSTR = re.compile(
+    r'^[0-9a-f]+:(?:trace|warn|err|fixme):debugstr:OutputDebugString[AW] "(.*)"(\.\.\.)?$')
+WINE_ESCAPES = {"n": "\n", "r": "\r", "t": "\t", '"': '"', "\\": "\\", "a": "\a",
+                "b": "\b", "f": "\f", "v": "\v", "0": "\0"}
+
+
+def wine_unescape(text):
+    """The characters that Wine's trace of a text stands for (latin-1 for bytes)."""
+    out = []
+    i = 0
+    while i < len(text):
+        c = text[i]
+        if c == "\\" and i + 1 < len(text):
+            nxt = text[i + 1]
+            if nxt == "x" and re.fullmatch(r"[0-9a-fA-F]{2}", text[i + 2:i + 4]):
+                out.append(chr(int(text[i + 2:i + 4], 16)))
+                i += 4
+                continue
+            if nxt in WINE_ESCAPES:
+                out.append(WINE_ESCAPES[nxt])
+                i += 2
+                continue
+        out.append(c)
+        i += 1
+    return "".join(out)
+
+
+def debug_channel(stderr, wine):
+    """The lines that the program wrote on its debugger's channel, each with whether it was cut
+    short on its way (by Wine's trace), from the program's standard error (bytes). Under Wine
+    each text the program sent is one line, less the line end it closes with."""
+    text = stderr.decode("latin-1")
+    if not wine:
+        lines = text.split("\n")
+        if lines[-1] == "":
+            lines.pop()
+        return [(line, False) for line in lines if not line.startswith("jedsim: ")]
+    channel = []
+    for line in text.split("\n"):
+        found = WINE_DEBUGSTR.match(line.rstrip("\r"))
+        if found:
+            sent, cut = wine_unescape(found.group(1)), found.group(2) is not None
+            channel.append((sent[:-1] if sent.endswith("\n") and not cut else sent, cut))
+    return channel
+
+
+def check_debug(case, channel):
+    problems = []
+    shown = ["  %r%s" % (line, " (cut short by Wine)" if cut else "") for line, cut in channel]
+    if case.debug is not None:
+        ok = len(channel) == len(case.debug) and all(
+            glob_matches(p[1], line, cut) for p, (line, cut) in zip(case.debug, channel))
+        if not ok:
+            problems.append("the debugger's channel differs: expected")
+            problems += ["  %r" % p[0] for p in case.debug] or ["  (nothing)"]
+            problems.append("but it holds")
+            problems += shown or ["  (nothing)"]
+    elif case.status == 0 and channel:
+        problems.append("a complete run wrote on the debugger's channel:")
+        problems += shown
+    elif case.status not in (None, 0) and len(channel) != 1:
+        problems.append("an unsuccessful run must write one line on the debugger's channel, "
+                        "not %d%s" % (len(channel), ":" if channel else ""))
+        problems += shown
+    return problems
 
 
 # ----------------------------------------------------------------------------------------------
@@ -704,6 +844,15 @@ def windows_path(path):
     return _temp_for_program[temp] + "\\" + below.replace(os.sep, "\\")
 
 
+def broken_pipe(closers):
+    """The writing end of a pipe whose reader has gone; it joins CLOSERS, to be closed once the
+    program has started."""
+    reader, writer = os.pipe()
+    os.close(reader)
+    closers.append(writer)
+    return writer
+
+
 class Completed:
     def __init__(self, returncode, stdout, stderr):
         self.returncode = returncode
@@ -815,26 +964,31 @@ class Runner:
             level = None
             if case.scenario is not DEMO:
                 level = os.path.join(tmp, "level.txt")
-                with open(level, "w", encoding="utf-8") as f:
-                    f.write("\n".join(case.scenario) + "\n")
+                with open(level, "wb") as f:
+                    f.write(scenario_bytes(case.scenario))
             log_path = os.path.join(tmp, "jedsim.log")
             env = self.environment(case, level, log_path)
             cmd = self.wrapper + [self.gradix] + case.args
             kwargs = dict(stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+            closers = []
             if case.stdout_to == "broken-pipe":
-                reader, writer = os.pipe()
-                os.close(reader)
-                kwargs["stdout"] = writer
+                kwargs["stdout"] = broken_pipe(closers)
+            if case.stderr_to == "broken-pipe":
+                kwargs["stderr"] = broken_pipe(closers)
+            closed = [fd for fd, closes in ((0, case.stdin_from == "closed"),
+                                            (2, case.stderr_to == "closed")) if closes]
+            if case.stderr_to == "closed":
+                kwargs["stderr"] = subprocess.DEVNULL
+            if closed:
+                kwargs["preexec_fn"] = lambda: [os.close(fd) for fd in closed]
             if case.stdin_from == "pipe":
                 proc, leftover, hung = run_program(cmd, case.stdin, **kwargs)
-            elif case.stdin_from == "devnull":
-                proc, leftover, hung = run_program(cmd, None, stdin=subprocess.DEVNULL, **kwargs)
             else:
-                proc, leftover, hung = run_program(cmd, None, stdin=subprocess.DEVNULL,
-                                                   preexec_fn=lambda: os.close(0), **kwargs)
+                proc, leftover, hung = run_program(cmd, None, stdin=subprocess.DEVNULL, **kwargs)
             self.leftover_servers += leftover
+            for fd in closers:
+                os.close(fd)
             if case.stdout_to == "broken-pipe":
-                os.close(writer)
                 proc.stdout = b""
             # The program says it runs outside of the editor where the case expects the editor:
             # no object was made, and no log is coming.
@@ -861,6 +1015,8 @@ class Runner:
                 problems.append("no log was written")
             else:
                 problems += check_log(case, log)
+        if case.stderr_to == "pipe":
+            problems += check_debug(case, debug_channel(proc.stderr, self.winepath))
         if problems and proc.stderr:
             problems.append("standard error:")
             problems += ["  " + l for l in proc.stderr.decode("utf-8", "replace").splitlines()]

@@ -35,15 +35,9 @@ struct Call {
   throw AutomationFailure(SystemText(status), status);
 }
 
-// The call of `name` on the interface that `target` holds, directly or by reference.
+// The call of `name` on the object that `target` holds.
 Call CallOn(const Variant& target, std::string_view name) {
-  const VARIANT& raw = target.Raw();
-  Call call{target, name, nullptr};
-  if (raw.vt == VT_DISPATCH) {
-    call.dispatch = raw.pdispVal;
-  } else if (raw.vt == (VT_DISPATCH | VT_BYREF) && raw.ppdispVal != nullptr) {
-    call.dispatch = *raw.ppdispVal;
-  }
+  const Call call{target, name, ObjectOf(target)};
   if (call.dispatch == nullptr) call.Fail(kNotAnObject, 0);
   return call;
 }
@@ -116,6 +110,13 @@ void Invoke(const Call& call, DISPID id, WORD flags, DISPPARAMS& params, VARIANT
 }
 
 }  // namespace
+
+IDispatch* ObjectOf(const Variant& target) noexcept {
+  const VARIANT& raw = target.Raw();
+  if (raw.vt == VT_DISPATCH) return raw.pdispVal;
+  if (raw.vt == (VT_DISPATCH | VT_BYREF) && raw.ppdispVal != nullptr) return *raw.ppdispVal;
+  return nullptr;
+}
 
 Arg Arg::Int(std::int32_t value) noexcept {
   Arg arg;

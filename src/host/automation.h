@@ -33,6 +33,10 @@ class Arg {
   const void* ptr_;
 };
 
+// The interface of the editor's object that `target` holds, directly or by reference; null when
+// it holds none.
+IDispatch* ObjectOf(const Variant& target) noexcept;
+
 // Calls `name` on the object that `target` holds. When `result` is given it receives the
 // member's value; it is cleared after a successful lookup and before the editor is invoked.
 // At most 64 arguments.

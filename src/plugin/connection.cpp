@@ -3,6 +3,7 @@
 #include <string>
 
 #include "host/jed.h"
+#include "plugin/diagnostics.h"
 #include "plugin/number_format.h"
 #include "plugin/run.h"
 
@@ -22,7 +23,13 @@ void Run::ConnectToHost() {
     created = true;
   } catch (...) {
     // Whatever went wrong (no such class, no server, no automation interface, no memory), the
-    // plug-in was not started from the editor. The message is written outside the handler.
+    // plug-in was not started from the editor; the debugger's channel says what it was. The
+    // message is written outside the handler.
+    const std::exception_ptr failure = std::current_exception();
+    Diagnose([&] {
+      return std::string("gradix: not inside Jed: creating \"") + jed::kProgId + "\" failed: " +
+             Explain(failure);
+    });
   }
   if (!created) FailWith(kNotInsideJed);
 
@@ -33,8 +40,13 @@ void Run::ConnectToHost() {
     std::string message = "This plugin requires Jed Version ";
     message += FormatGeneral(RequiredHostVersion, 2, decimalSymbol);
     message += "+, you have version ";
-    jed::Read(App, jed::app::VersionForMessage, version);
-    message += FormatGeneral(host::ToReal(version), 15, decimalSymbol);
+    host::Variant shown;  // the version compared stays for the debugger's channel
+    jed::Read(App, jed::app::VersionForMessage, shown);
+    message += FormatGeneral(host::ToReal(shown), 15, decimalSymbol);
+    Diagnose([&] {
+      return "gradix: Jed too old: \"" + std::string(jed::app::Version.name) + "\" gave " +
+             DescribeValue(version) + ", below " + FormatGeneral(RequiredHostVersion, 2, ".");
+    });
     FailWith(message);
   }
 

@@ -6,6 +6,8 @@
 
 #include <exception>
 
+#include "plugin/diagnostics.h"
+
 namespace gradix {
 
 std::string ReadDecimalSymbol() {
@@ -29,21 +31,41 @@ void Run::FailWith(std::string_view message) {
   throw RunEnded{};
 }
 
+namespace {
+
+// The five stages, in their order, each with its name for the debugger's channel.
+struct Stage {
+  const char* name;
+  void (Run::*run)();
+};
+constexpr Stage kStages[] = {
+    {"ShowBanner", &Run::ShowBanner},       {"ConnectToHost", &Run::ConnectToHost},
+    {"AskOptions", &Run::AskOptions},       {"ProcessSurfaces", &Run::ProcessSurfaces},
+    {"FinishAndReport", &Run::FinishAndReport},
+};
+
+}  // namespace
+
 int RunDriver::RunOnce() {
   Run run(console_, decimalSymbol_);
+  run.debugChannel = WriteDebugLine;
   try {
     try {
-      run.ShowBanner();
-      run.ConnectToHost();
-      run.AskOptions();
-      run.ProcessSurfaces();
-      run.FinishAndReport();
+      for (const Stage& stage : kStages) {
+        run.stage = stage.name;
+        (run.*stage.run)();
+      }
       return 0;
     } catch (const RunEnded&) {
       throw;
     } catch (...) {
       // A failed editor call, a refused conversion, a console failure, a floating-point fault
-      // or exhausted memory: the failure's own text is not shown.
+      // or exhausted memory: the console shows none of it, the debugger's channel all.
+      const std::exception_ptr failure = std::current_exception();
+      run.Diagnose([&] {
+        return std::string("gradix: Unexpected Error. in ") + run.stage + ": " +
+               run.Explain(failure);
+      });
       run.FailWith(kUnexpectedError);
     }
   } catch (const RunEnded&) {
@@ -67,7 +89,16 @@ int RunDriver::FlushOutput(int status) {
   try {
     console_.Flush();
   } catch (...) {
-    return 1;  // the end of the output is lost
+    // The end of the output is lost. A run that ended unsuccessfully has said why already.
+    if (status == 0) {
+      const std::exception_ptr failure = std::current_exception();
+      try {
+        WriteDebugLine("gradix: the output could not be written out at the end: " +
+                       TextOf(failure));
+      } catch (...) {
+      }
+    }
+    return 1;
   }
   return status;
 }

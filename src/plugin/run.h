@@ -13,10 +13,13 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "host/failure.h"
 #include "host/variant.h"
 #include "plugin/console.h"
 
@@ -84,6 +87,24 @@ struct Run {
   // a failure, otherwise RunEnded is thrown.
   [[noreturn]] void FailWith(std::string_view message);
 
+  // Writes the line that `compose` makes on the debugger's channel: one line for every run that
+  // ends unsuccessfully, before its error block. A failure while the line is made or written
+  // (no memory) changes nothing of how the run ends.
+  template <class Compose>
+  void Diagnose(const Compose& compose) noexcept {
+    try {
+      if (debugChannel) debugChannel(compose());
+    } catch (...) {
+    }
+  }
+  // What `failure` says of itself, for that line: for a failed call of the editor, the member
+  // and the object it was called on, the status and the failure's text, and for an exception
+  // that the editor raised its source and help context too; for any other failure its text.
+  std::string Explain(const std::exception_ptr& failure) const;
+  // The object of the editor that a call was made on, as far as the run knows it: "the
+  // application", "the level", "sector S" or "surface I of sector S".
+  std::string NameOf(const host::CallSite& site) const;
+
   // Settings, changed only by the option prompts. `Angle` is in degrees.
   std::int32_t Angle = 45;
   bool ProcessAll = true;
@@ -110,6 +131,18 @@ struct Run {
   Console& console;
 
   std::string decimalSymbol;
+
+  // The debugger's channel, which takes one line, without its line end. Nothing is written
+  // where there is none.
+  std::function<void(const std::string&)> debugChannel;
+
+  // Where the run is, for the line on the debugger's channel: the stage that runs, the index of
+  // the sector that Sector holds, and the sector and surface index of the surface that Surface
+  // holds.
+  const char* stage = "";
+  std::int32_t sectorAt = 0;
+  std::int32_t surfaceSectorAt = 0;
+  std::int32_t surfaceAt = 0;
 };
 
 // Adds one to a counter; past 2147483647 it wraps to -2147483648 instead of overflowing.

@@ -93,6 +93,8 @@ bool IsFloorSurface(host::Variant surface) {
 
 void Run::ProcessSurface(long double threshold, std::int32_t sectorIndex,
                          std::int32_t surfaceIndex) {
+  surfaceSectorAt = sectorIndex;
+  surfaceAt = surfaceIndex;
   // The editor may write into both indices; they are this call's own copies.
   jed::Read(Level, jed::level::GetSurface, Surface,
             {host::Arg::IntRef(sectorIndex), host::Arg::IntRef(surfaceIndex)});

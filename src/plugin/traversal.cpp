@@ -2,6 +2,7 @@
 // the selected ones, each after its own progress dot.
 #include "host/jed.h"
 #include "plugin/banner.h"
+#include "plugin/diagnostics.h"
 #include "plugin/run.h"
 #include "plugin/surface.h"
 
@@ -37,6 +38,7 @@ void Run::ProcessAllSurfaces(long double threshold) {
   if (lastSector < 0) return;
   // Counted so that a last index of 2147483647 ends without stepping past it.
   for (std::int32_t sector = 0;; ++sector) {
+    sectorAt = sector;
     jed::Read(Level, jed::level::GetSector, Sector, {host::Arg::Int(sector)});
     jed::Read(Sector, jed::sector::Nsurfaces, count);
     const std::int32_t lastSurface = LastIndex(count);
@@ -55,7 +57,13 @@ void Run::ProcessSelectedSurfaces(long double threshold) {
   host::Variant count;
   jed::Read(App, jed::app::NMultiSelected, count, {host::Arg::Int(1)});
   const std::int32_t selected = host::ToInteger(count);
-  if (selected == 0) FailWith(kNoSurfaceSelected);
+  if (selected == 0) {
+    Diagnose([&] {
+      return std::string("gradix: No Surface Selected: \"") +
+             std::string(jed::app::NMultiSelected.name) + "\" gave " + DescribeValue(count);
+    });
+    FailWith(kNoSurfaceSelected);
+  }
   // The editor writes each selected surface's indices here; an entry it leaves unwritten is
   // handled with the indices of the one before.
   std::int32_t sectorHolder = 0;

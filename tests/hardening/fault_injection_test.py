@@ -10,11 +10,13 @@ sees, and when the editor's application object is freed no object of it may stil
 
 import concurrent.futures
 import os
+import re
 import sys
 import unittest
 
 sys.dont_write_bytecode = True  # nothing written beside the sources
 import harness  # noqa: E402
+from transcript import debug_channel  # noqa: E402
 
 # Two sectors of floors and walls, with and without the floor flag, so that with removal on the
 # run reads and writes flags both ways and calls every member the program uses.
@@ -41,6 +43,30 @@ FAULTS = [
 # Members that a run over every surface, on an editor recent enough, does not call: the
 # selection's.
 NOT_CALLED_HERE = {"nmultiselected", "getselectedsf"}
+
+
+# How the program names the editor's objects on the debugger's channel, from the log's names:
+# app, level, sectorS, surfaceS.I.
+def object_named(logged):
+    if logged == "app":
+        return "the application"
+    if logged == "level":
+        return "the level"
+    if logged.startswith("sector"):
+        return "sector " + logged[len("sector"):]
+    sector, surface = logged[len("surface"):].split(".")
+    return "surface %s of sector %s" % (surface, sector)
+
+
+# What the program's line on the debugger's channel says of a fault, from the log's name of the
+# object and the member as it was sent (the lookup line), and the fault's kind.
+def diagnosis(logged_object, sent, fault):
+    call = 'gradix: Unexpected Error. in (\\w+): "%s" on %s failed: ' % (
+        re.escape(sent), re.escape(object_named(logged_object)))
+    if fault == "exception":
+        return call + re.escape('the editor\'s exception 0x80004005 from "jedsim", help '
+                                'context 0: Fault injected at this call')
+    return call + {"status": "0x80004005 ", "success code": "0x00000001 "}[fault] + ".*"
 
 
 # Lines the editor writes on its own after the program's last call.
@@ -99,6 +125,15 @@ class FaultAtEveryCall(unittest.TestCase):
                                  result.describe())
                 self.assertIsNotNone(result.state(), "no end line: " + result.describe())
                 self.assertEqual(result.held(), [], result.describe())
+                # The debugger's channel names the call that failed, as it was sent, and the
+                # object it was made on.
+                logged_object = invokes[-1].split()[1]
+                lookup = [l for l in result.log if l.startswith("lookup " + logged_object + " ")
+                          and l.split()[2].lower() == invokes[-1].split()[2].lower()][-1]
+                channel = debug_channel(result.stderr, not harness.native())
+                self.assertEqual(len(channel), 1, result.describe())
+                self.assertRegex(channel[0][0], "^" + diagnosis(logged_object, lookup.split()[2],
+                                                                name) + "$")
                 survived += 1
         print("\nfaults survived: %d of %d (%d calls, %d kinds of fault)" %
               (survived, len(self.runs), self.count, len(FAULTS)), file=sys.stderr)
@@ -113,6 +148,15 @@ class FaultAtEveryCall(unittest.TestCase):
                 calls = [l for l in result.log if l.startswith(("lookup ", "invoke "))]
                 self.assertTrue(calls[-1].startswith("lookup ") and
                                 calls[-1].lower().endswith(" %s unknown" % name), calls[-1:])
+                _, logged_object, sent, _ = calls[-1].split()
+                channel = debug_channel(result.stderr, not harness.native())
+                self.assertEqual([line for line, _ in channel], [
+                    'gradix: Unexpected Error. in %s: "%s" on %s failed: Method \'%s\' not '
+                    'supported by automation object' % (
+                        # each name's first lookup: the application's in the connection,
+                        # every other in the traversal
+                        "ConnectToHost" if logged_object == "app" else "ProcessSurfaces",
+                        sent, object_named(logged_object), sent)], result.describe())
                 self.assertEqual(result.held(), [], result.describe())
 
 

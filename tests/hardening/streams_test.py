@@ -13,6 +13,7 @@ import unittest
 
 sys.dont_write_bytecode = True  # nothing written beside the sources
 import harness  # noqa: E402
+from transcript import debug_channel  # noqa: E402
 
 # A floor, a wall and a surface at 36.87 degrees, which lies below the default angle (45) but not
 # below 30: its flags tell whether an angle answer of 30 was taken.
@@ -47,7 +48,11 @@ class FailingStreams(unittest.TestCase):
                 result = harness.run(LEVEL, b"30" + REST, stdin_from=stdin_from,
                                      stdout_to=stdout_to)
                 self.assertEqual(result.status, 1, result.describe())  # not a signal either
-                self.assertEqual(result.stderr, b"", "standard error is never used")
+                # Standard error is the debugger's channel: one line says why the run ended.
+                channel = debug_channel(result.stderr, False)
+                self.assertEqual(len(channel), 1, result.describe())
+                self.assertRegex(channel[0][0], r"^gradix: Unexpected Error\. in (ShowBanner|"
+                                 r"AskOptions): Console (write|read) failed \(error \d+\)$")
                 # The editor object may not have been made (output fails in the banner), but if
                 # it was, every reference to it is gone.
                 if result.log:
@@ -59,6 +64,8 @@ class FailingStreams(unittest.TestCase):
         self.assertEqual(result.status, 1, result.describe())
         self.assertIn(b"Angle: " + harness.ERROR_BLOCK, result.stdout)
         self.assertEqual(result.log[-1], "surface 0 2 flags I4:2")
+        self.assertRegex(result.stderr.decode(), r"^gradix: Unexpected Error\. in AskOptions: "
+                         r"Console read failed \(error \d+\)\n$")
 
 
 class UnusualAnswers(unittest.TestCase):
