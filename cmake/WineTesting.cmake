@@ -2,6 +2,7 @@
 #
 # - prefixes inside the build tree, made at build time (target wine_prefixes):
 #     wine/plain    nothing registered: the unit tests, and "JED.App" not registered at all
+#     wine/gone     "JED.App" names a local server whose program is gone
 #     wine/inproc   jedsim.dll registered with regsvr32
 #     wine/local1.. jedsim.exe registered with /RegServer (one client at a time in each, so the
 #                   case files are spread over GRADIX_WINE_LOCAL_PREFIXES of them)
@@ -44,7 +45,7 @@ endforeach()
 
 # Made at build time: test discovery runs the unit tests under Wine before any fixture could.
 set(prefix_stamps)
-foreach(name plain inproc ${local_prefixes})
+foreach(name plain gone inproc ${local_prefixes})
   add_custom_command(
     OUTPUT ${GRADIX_WINE_ROOT}/${name}/.made
     COMMAND ${GRADIX_WINE_SCRIPTS}/wine-prefix ${GRADIX_WINE_ROOT}/${name}
@@ -69,7 +70,7 @@ function(gradix_wine_session name)
     FIXTURES_CLEANUP wine_session_${name} RESOURCE_LOCK wine_${name} LABELS wine
     TIMEOUT ${GRADIX_TIMEOUT_WINE})
 endfunction()
-foreach(name plain inproc ${local_prefixes})
+foreach(name plain gone inproc ${local_prefixes})
   gradix_wine_session(${name})
 endforeach()
 
@@ -99,7 +100,12 @@ foreach(prefix IN LISTS local_prefixes)
     FIXTURES_SETUP wine_${prefix} RESOURCE_LOCK wine_${prefix} LABELS wine
     TIMEOUT ${GRADIX_TIMEOUT_WINE})
 endforeach()
-foreach(prefix inproc ${local_prefixes})
+add_test(NAME wine.register.gone
+  COMMAND ${GRADIX_WINE_SCRIPTS}/wine-register ${GRADIX_WINE_ROOT}/gone gone
+          $<TARGET_FILE:jedsim_exe>)
+set_tests_properties(wine.register.gone PROPERTIES FIXTURES_SETUP wine_gone LABELS wine
+                     TIMEOUT ${GRADIX_TIMEOUT_WINE})
+foreach(prefix gone inproc ${local_prefixes})
   set_tests_properties(wine.register.${prefix} PROPERTIES
     FIXTURES_REQUIRED wine_session_${prefix})
 endforeach()
@@ -198,6 +204,7 @@ endforeach()
 # Windows-only cases. The comma as decimal symbol needs no file of its own: version.cases sets
 # LC_ALL=de_DE.UTF-8, which under Wine sets the user locale, and runs in both suites above.
 gradix_add_wine_transcripts(unregistered plain ${GRADIX_WINE_CASES}/unregistered.cases)
+gradix_add_wine_transcripts(gone gone ${GRADIX_WINE_CASES}/gone.cases)
 
 add_test(NAME wine.buffering
   COMMAND ${Python3_EXECUTABLE} ${GRADIX_WINE_CASES}/buffering.py

@@ -65,7 +65,8 @@ Keys:
     log-once:     lines each of which must appear exactly once in the log
     state:        the lines after the log's `end` line, exactly
     debug:        the lines on the program's debugger's channel, exactly, one pattern each (as
-                  log patterns, letter case exact; each starts with "gradix: "); `debug: {none}`
+                  log patterns, letter case exact, with the scenario's {byte NN} and
+                  {repeat N TEXT}; each starts with "gradix: "); `debug: {none}`
                   when there must be none. Without it, a case that expects status 0 must leave
                   the channel empty and one that expects another status must leave exactly one
                   line there: a complete run writes nothing, an unsuccessful one one line.
@@ -331,19 +332,22 @@ def decode(raw, for_stdout):
 SCENARIO_MACRO = re.compile(r"\{(?:byte ([0-9A-Fa-f]{2})|repeat (\d+) ([^{}]*))\}")
 
 
+def expand_macro(found):
+    """The bytes of a {byte NN} or {repeat N TEXT} that SCENARIO_MACRO found."""
+    if found.group(1) is not None:
+        return bytes([int(found.group(1), 16)])
+    return found.group(3).encode("utf-8") * int(found.group(2))
+
+
 def scenario_bytes(lines):
     """The scenario file's bytes: its lines in UTF-8, each closed by LF, with {byte NN} and
     {repeat N TEXT} expanded."""
-    def expand(found):
-        if found.group(1) is not None:
-            return bytes([int(found.group(1), 16)])
-        return found.group(3).encode("utf-8") * int(found.group(2))
     out = []
     for line in lines:
         at = 0
         for found in SCENARIO_MACRO.finditer(line):
             out.append(line[at:found.start()].encode("utf-8"))
-            out.append(expand(found))
+            out.append(expand_macro(found))
             at = found.end()
         out.append(line[at:].encode("utf-8") + b"\n")
     return b"".join(out)
@@ -618,8 +622,9 @@ def debug_pattern(line):
     and STAR (any run of characters). Refuses one that no line of the program could match."""
     if not line.startswith(DEBUG_PREFIX):
         raise CaseError("debug pattern %r: the program's lines start with %r" % (line, DEBUG_PREFIX))
+    text = SCENARIO_MACRO.sub(lambda m: expand_macro(m).decode("latin-1"), line)
     pieces = [STAR if p == "*" else ("*" if p == "\\*" else p)
-              for p in re.split(r"(\\\*|\*)", line) if p]
+              for p in re.split(r"(\\\*|\*)", text) if p]
     return line, pieces
 
 
