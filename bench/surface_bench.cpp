@@ -68,7 +68,7 @@ void BM_ProcessSurface(benchmark::State& state, Case c) {
     gradix::StandardInput input;
     gradix::StandardOutput output;
     gradix::Console console(input, output);
-    gradix::Run run(console, ".");
+    gradix::Run run(gradix::Outside{console, host::CreateAutomationObject, "."});
     run.App = host::CreateAutomationObject(jed::kProgId);
     jed::Read(run.App, jed::app::Level, run.Level);
     const long double threshold = gradix::FloorThreshold(run.Angle);

@@ -21,6 +21,7 @@ std::string FramedLine(std::string_view text) {
 }
 
 void Run::ShowBanner() {
+  Console& console = outside.console;
   const std::string ruled(kFrameWidth, '#');
   const std::string empty = FramedLine("");
   console.WriteLine(SectionHeader("ABOUT"));

@@ -18,7 +18,7 @@ constexpr char kNotInsideJed[] =
 void Run::ConnectToHost() {
   bool created = false;
   try {
-    App = host::CreateAutomationObject(jed::kProgId);
+    App = outside.createObject(jed::kProgId);
     created = true;
   } catch (...) {
     // Whatever went wrong (no such class, no server, no automation interface, no memory), the
@@ -31,10 +31,10 @@ void Run::ConnectToHost() {
   if (host::Compare(version, host::Variant::FromReal(RequiredHostVersion)) ==
       host::Ordering::Less) {
     std::string message = "This plugin requires Jed Version ";
-    message += FormatGeneral(RequiredHostVersion, 2, decimalSymbol);
+    message += FormatGeneral(RequiredHostVersion, 2, outside.decimalSymbol);
     message += "+, you have version ";
     jed::Read(App, jed::app::VersionForMessage, version);
-    message += FormatGeneral(host::ToReal(version), 15, decimalSymbol);
+    message += FormatGeneral(host::ToReal(version), 15, outside.decimalSymbol);
     FailWith(message);
   }
 

@@ -63,6 +63,7 @@ std::int32_t ParseInteger(std::string_view text) {
 }
 
 void Run::AskOptions() {
+  Console& console = outside.console;
   std::string answer;
   console.WriteLine();
   console.WriteLine(SectionHeader("OPTIONS"));

@@ -21,6 +21,7 @@ std::string ReadDecimalSymbol() {
 }
 
 void Run::FailWith(std::string_view message) {
+  Console& console = outside.console;
   console.WriteLine();
   console.WriteLine("Error:");
   console.WriteLine(message);
@@ -29,8 +30,20 @@ void Run::FailWith(std::string_view message) {
   throw RunEnded{};
 }
 
-int RunDriver::RunOnce() {
-  Run run(console_, decimalSymbol_);
+namespace {
+
+// The last resort: a failure inside the FailWith of the catch-all, written as it is.
+void ReportLastResort(Console& console, const char* description) noexcept {
+  try {
+    console.WriteLine(description);
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+int RunOnce(const Outside& outside) {
+  Run run(outside);
   try {
     try {
       run.ShowBanner();
@@ -49,23 +62,17 @@ int RunDriver::RunOnce() {
   } catch (const RunEnded&) {
     return 1;
   } catch (const std::exception& failure) {
-    try {
-      console_.WriteLine(failure.what());
-    } catch (...) {
-    }
+    ReportLastResort(outside.console, failure.what());
     return 1;
   } catch (...) {
-    try {
-      console_.WriteLine("Unknown failure");
-    } catch (...) {
-    }
+    ReportLastResort(outside.console, "Unknown failure");
     return 1;
   }
 }
 
-int RunDriver::FlushOutput(int status) {
+int FlushOutput(Console& console, int status) {
   try {
-    console_.Flush();
+    console.Flush();
   } catch (...) {
     return 1;  // the end of the output is lost
   }

@@ -9,10 +9,12 @@
 //   FailWith         run.cpp, with the run driver: the five stages under one catch-all, where a
 //                    failure that escapes a stage (a failed editor call among them) becomes
 //                    "Unexpected Error.", and the exit status
-// The stages share nothing but the Run's fields: each can run alone on a Run of its own.
+// The stages share nothing but the Run's fields, and reach outside the run only through its
+// Outside: each can run alone on a Run of its own.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -41,11 +43,21 @@ struct RunEnded {};
 
 inline constexpr char kUnexpectedError[] = "Unexpected Error.";
 
+// Everything a run reaches outside itself, handed to it by the run driver (or by a test).
+struct Outside {
+  // Creates an object from its ProgID, as host::CreateAutomationObject does; a failure raises.
+  using Factory = std::function<host::Variant(const char* progId)>;
+
+  // The console every stage writes to and reads from.
+  Console& console;
+  // Creates the editor's application object: host::CreateAutomationObject in the program.
+  Factory createObject;
+  // The decimal symbol of the user's locale, read at start-up; the version message uses it.
+  std::string decimalSymbol;
+};
+
 struct Run {
-  // The run reads and writes `console`. `decimalSymbol` is the user's locale's, read at
-  // start-up; the version message uses it.
-  Run(Console& console, std::string decimalSymbol)
-      : console(console), decimalSymbol(std::move(decimalSymbol)) {}
+  explicit Run(Outside outside) : outside(std::move(outside)) {}
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
 
@@ -53,8 +65,9 @@ struct Run {
 
   // Writes the banner.
   void ShowBanner();
-  // Creates "JED.App" into App, refuses an editor older than RequiredHostVersion, fetches Level,
-  // saves the map mode into SavedMapMode and switches the editor to map mode 1.
+  // Creates "JED.App" into App through outside.createObject, refuses an editor older than
+  // RequiredHostVersion, fetches Level, saves the map mode into SavedMapMode and switches the
+  // editor to map mode 1.
   void ConnectToHost();
   // Asks the three questions and sets Angle, ProcessAll and RemoveFloorFlag.
   void AskOptions();
@@ -106,10 +119,7 @@ struct Run {
   host::Variant Sector;
   host::Variant Surface;
 
-  // The console every stage writes to and reads from.
-  Console& console;
-
-  std::string decimalSymbol;
+  const Outside outside;
 };
 
 // Adds one to a counter; past 2147483647 it wraps to -2147483648 instead of overflowing.
@@ -125,26 +135,14 @@ inline bool HoldsObject(const host::Variant& value) noexcept {
 // The decimal symbol of the user's locale; "." when it cannot be read.
 std::string ReadDecimalSymbol();
 
-// The run driver: the console over the process's standard input and output, and one run on it.
-class RunDriver {
- public:
-  explicit RunDriver(std::string decimalSymbol) : decimalSymbol_(std::move(decimalSymbol)) {}
-  RunDriver(const RunDriver&) = delete;
-  RunDriver& operator=(const RunDriver&) = delete;
+// The run driver: one Run on `outside`, its five stages under one catch-all; gives the exit
+// status, 0 after a complete run and 1 after every other. Every failure that escapes a stage
+// ends the run through FailWith with "Unexpected Error."; a failure inside that FailWith reaches
+// the last-resort report, which writes the failure's own description. The Run, with its holds on
+// the editor's objects, is gone when this returns.
+int RunOnce(const Outside& outside);
 
-  // One Run, its five stages under one catch-all; gives the exit status. Every failure that
-  // escapes a stage ends the run through FailWith with "Unexpected Error."; a failure inside
-  // that FailWith reaches the last-resort report, which writes the failure's own description.
-  // The Run, with its holds on the editor's objects, is gone when this returns.
-  int RunOnce();
-  // Writes out the output still pending; gives `status`, or 1 when the write fails.
-  int FlushOutput(int status);
-
- private:
-  StandardInput input_;
-  StandardOutput output_;
-  Console console_{input_, output_};
-  std::string decimalSymbol_;
-};
+// Writes out the output still pending; gives `status`, or 1 when the write fails.
+int FlushOutput(Console& console, int status);
 
 }  // namespace gradix

@@ -19,8 +19,8 @@ std::int32_t LastIndex(const host::Variant& count) {
 }  // namespace
 
 void Run::ProcessSurfaces() {
-  console.WriteLine();
-  console.WriteLine(SectionHeader("WORKING"));
+  outside.console.WriteLine();
+  outside.console.WriteLine(SectionHeader("WORKING"));
   // The options are final here: one threshold for the whole walk.
   const long double threshold = FloorThreshold(Angle);
   if (ProcessAll) {
@@ -42,7 +42,7 @@ void Run::ProcessAllSurfaces(long double threshold) {
     const std::int32_t lastSurface = LastIndex(count);
     if (lastSurface >= 0) {
       for (std::int32_t surface = 0;; ++surface) {
-        console.Write(".");
+        outside.console.Write(".");
         ProcessSurface(threshold, sector, surface);
         if (surface == lastSurface) break;
       }
@@ -61,7 +61,7 @@ void Run::ProcessSelectedSurfaces(long double threshold) {
   std::int32_t sectorHolder = 0;
   std::int32_t surfaceHolder = 0;
   for (std::int32_t index = 0; index < selected; ++index) {
-    console.Write(".");
+    outside.console.Write(".");
     jed::Call(App, jed::app::GetSelectedSF,
               {host::Arg::Int(index), host::Arg::IntRef(sectorHolder),
                host::Arg::IntRef(surfaceHolder)});
