@@ -10,6 +10,9 @@ namespace gradix {
 
 namespace {
 
+// The lowest editor version the plug-in works with.
+constexpr double RequiredHostVersion = 0.8;
+
 constexpr char kNotInsideJed[] =
     "This is a Jed plugin. It should only be used inside from the Jed environment.";
 

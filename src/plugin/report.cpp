@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-#include "plugin/banner.h"
+#include "plugin/frame.h"
 #include "plugin/run.h"
 
 namespace gradix {

@@ -24,17 +24,6 @@
 
 namespace gradix {
 
-struct Vec3 {
-  float x;
-  float y;
-  float z;
-};
-
-// The lowest editor version the plug-in works with.
-inline constexpr double RequiredHostVersion = 0.8;
-// The editor's upward direction is the z axis.
-inline constexpr Vec3 UpVector{0.0f, 0.0f, 1.0f};
-
 // Thrown by FailWith once its block is written and Enter is read. It is no failure of its own:
 // it carries the run out to the run driver, which shuts down with exit status 1, and it must
 // pass every handler that catches failures. The stack unwinds on the way, so temporaries let go

@@ -18,7 +18,7 @@
 #include "support/fake_console.h"
 #include "support/fake_dispatch.h"
 #include "support/host_values.h"
-#include "plugin/banner.h"
+#include "plugin/frame.h"
 #include "plugin/surface.h"
 
 namespace gradix {

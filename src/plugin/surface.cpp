@@ -5,6 +5,7 @@
 
 #include "host/failure.h"
 #include "host/jed.h"
+#include "plugin/run.h"
 
 namespace gradix {
 

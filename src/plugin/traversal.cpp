@@ -1,7 +1,7 @@
 // The walk over the level's surfaces (Run::ProcessSurfaces): every surface of every sector, or
 // the selected ones, each after its own progress dot.
 #include "host/jed.h"
-#include "plugin/banner.h"
+#include "plugin/frame.h"
 #include "plugin/run.h"
 #include "plugin/surface.h"
 
