@@ -1,47 +1,38 @@
-#include "plugin/banner.h"
+// The banner (Run::ShowBanner): two framed sections with an empty line between them.
+#include <initializer_list>
+#include <string>
+#include <string_view>
 
+#include "plugin/frame.h"
 #include "plugin/run.h"
 
 namespace gradix {
 
-std::string SectionHeader(std::string_view name) {
-  std::string line = "##(";
-  line.append(name);
-  line.push_back(')');
-  if (line.size() < kFrameWidth) line.append(kFrameWidth - line.size(), '#');
-  return line;
+namespace {
+
+// A section of the banner: its header, an empty framed line, each of `lines` framed, an empty
+// framed line, and a rule of "#" across the frame.
+void WriteSection(Console& console, std::string_view name,
+                  std::initializer_list<std::string_view> lines) {
+  console.WriteLine(SectionHeader(name));
+  console.WriteLine(FramedLine(""));
+  for (const std::string_view line : lines) console.WriteLine(FramedLine(line));
+  console.WriteLine(FramedLine(""));
+  console.WriteLine(std::string(kFrameWidth, '#'));
 }
 
-std::string FramedLine(std::string_view text) {
-  std::string line = "# ";
-  line.append(text);
-  if (line.size() < kFrameWidth - 1) line.append(kFrameWidth - 1 - line.size(), ' ');
-  line.push_back('#');
-  return line;
-}
+}  // namespace
 
 void Run::ShowBanner() {
-  const std::string ruled(kFrameWidth, '#');
-  const std::string empty = FramedLine("");
-  console.WriteLine(SectionHeader("ABOUT"));
-  console.WriteLine(empty);
-  console.WriteLine(FramedLine("Gradix v1.0"));
-  console.WriteLine(FramedLine("The Gradix authors"));
-  console.WriteLine(FramedLine("gradix@example.org"));
-  console.WriteLine(FramedLine("https://example.org/gradix"));
-  console.WriteLine(FramedLine("Copyright (c) 2026 The Gradix authors"));
-  console.WriteLine(empty);
-  console.WriteLine(ruled);
-  console.WriteLine();
-  console.WriteLine(SectionHeader("DESCRIPTION"));
-  console.WriteLine(empty);
+  WriteSection(outside.console, "ABOUT",
+               {"Gradix v1.0", "The Gradix authors", "gradix@example.org",
+                "https://example.org/gradix", "Copyright (c) 2026 The Gradix authors"});
+  outside.console.WriteLine();
   // "trough" and "definied" are the program's own texts, kept as its users know them.
-  console.WriteLine(FramedLine("This plugin will run trough all surfaces in"));
-  console.WriteLine(FramedLine("your level and if it finds a surface with a"));
-  console.WriteLine(FramedLine("slope below a user definied angle it will"));
-  console.WriteLine(FramedLine("floor flag it."));
-  console.WriteLine(empty);
-  console.WriteLine(ruled);
+  WriteSection(outside.console, "DESCRIPTION",
+               {"This plugin will run trough all surfaces in",
+                "your level and if it finds a surface with a",
+                "slope below a user definied angle it will", "floor flag it."});
 }
 
 }  // namespace gradix

@@ -11,6 +11,10 @@ namespace gradix {
 
 namespace {
 
+// The lowest editor version the plug-in works with. Named as the design names it.
+// NOLINTNEXTLINE(readability-identifier-naming)
+constexpr double RequiredHostVersion = 0.8;
+
 constexpr char kNotInsideJed[] =
     "This is a Jed plugin. It should only be used inside from the Jed environment.";
 
@@ -19,7 +23,7 @@ constexpr char kNotInsideJed[] =
 void Run::ConnectToHost() {
   bool created = false;
   try {
-    App = host::CreateAutomationObject(jed::kProgId);
+    App = outside.createObject(jed::kProgId);
     created = true;
   } catch (...) {
     // Whatever went wrong (no such class, no server, no automation interface, no memory), the
@@ -34,36 +38,36 @@ void Run::ConnectToHost() {
   if (!created) FailWith(kNotInsideJed);
 
   host::Variant version;
-  jed::Read(App, jed::app::Version, version);
+  jed::Read(App, jed::app::kVersion, version);
   if (host::Compare(version, host::Variant::FromReal(RequiredHostVersion)) ==
       host::Ordering::Less) {
     std::string message = "This plugin requires Jed Version ";
-    message += FormatGeneral(RequiredHostVersion, 2, decimalSymbol);
+    message += FormatGeneral(RequiredHostVersion, 2, outside.decimalSymbol);
     message += "+, you have version ";
     host::Variant shown;  // the version compared stays for the debugger's channel
-    jed::Read(App, jed::app::VersionForMessage, shown);
-    message += FormatGeneral(host::ToReal(shown), 15, decimalSymbol);
+    jed::Read(App, jed::app::kVersionForMessage, shown);
+    message += FormatGeneral(host::ToReal(shown), 15, outside.decimalSymbol);
     Diagnose([&] {
-      return "gradix: Jed too old: \"" + std::string(jed::app::Version.name) + "\" gave " +
+      return "gradix: Jed too old: \"" + std::string(jed::app::kVersion.name) + "\" gave " +
              DescribeValue(version) + ", below " + FormatGeneral(RequiredHostVersion, 2, ".");
     });
     FailWith(message);
   }
 
-  jed::Read(App, jed::app::Level, Level);
+  jed::Read(App, jed::app::kLevel, Level);
 
   host::Variant mapMode;
-  jed::Read(App, jed::app::MapMode, mapMode);
+  jed::Read(App, jed::app::kMapMode, mapMode);
   SavedMapMode = host::ToInteger(mapMode);
-  jed::Write(App, jed::app::SetMapMode, host::Arg::Int(1));
-  jed::Call(App, jed::app::UpdateMap);
+  jed::Write(App, jed::app::kSetMapMode, host::Arg::Int(1));
+  jed::Call(App, jed::app::kUpdateMap);
 }
 
 void Run::CloseConnection() {
-  jed::Write(App, jed::app::SetMapMode, host::Arg::IntRef(SavedMapMode));
-  jed::Call(App, jed::app::UpdateMap);
-  if (HoldsObject(Sector)) jed::Call(Sector, jed::sector::Release);
-  jed::Call(App, jed::app::Release);
+  jed::Write(App, jed::app::kSetMapMode, host::Arg::IntRef(SavedMapMode));
+  jed::Call(App, jed::app::kUpdateMap);
+  if (HoldsObject(Sector)) jed::Call(Sector, jed::sector::kRelease);
+  jed::Call(App, jed::app::kRelease);
 }
 
 }  // namespace gradix

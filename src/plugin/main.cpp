@@ -1,18 +1,23 @@
-// The process's start-up and shut-down around one run (run.cpp).
+// The process's start-up and shut-down around one run (run.cpp), on the process's standard input
+// and output and the editor that "JED.App" names.
 
-#include <string>
-#include <utility>
-
+#include "host/automation.h"
 #include "platform/platform.h"
+#include "plugin/console.h"
+#include "plugin/diagnostics.h"
 #include "plugin/run.h"
 
 int main() {
   // Command-line arguments change nothing.
   platform::MarkConsoleProgram();
   platform::SetFloatingPointMode();
-  gradix::RunDriver driver(gradix::ReadDecimalSymbol());
+  gradix::StandardInput input;
+  gradix::StandardOutput output;
+  gradix::Console console(input, output);
+  const gradix::Outside outside{console, host::CreateAutomationObject,
+                                gradix::ReadDecimalSymbol(), gradix::WriteDebugLine};
   OleInitialize(nullptr);
-  const int status = driver.RunOnce();
+  const int status = gradix::RunOnce(outside);
   OleUninitialize();
-  return driver.FlushOutput(status);
+  return gradix::FlushOutput(outside, status);
 }

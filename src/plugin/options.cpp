@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "plugin/banner.h"
+#include "plugin/frame.h"
 #include "plugin/run.h"
 
 namespace gradix {
@@ -40,6 +40,30 @@ std::uint64_t Digits(std::string_view text, std::size_t from, bool hexadecimal,
   return value;
 }
 
+// True when `answer` is the upper-case letter `letter` in either case.
+bool IsLetter(std::string_view answer, char letter) {
+  return answer.size() == 1 && (answer[0] == letter || answer[0] == letter - 'A' + 'a');
+}
+
+// After an empty line, asks `prompt`, answered by one of two upper-case letters in either case:
+// `yes` sets `setting`, `no` clears it. An empty answer keeps it; any other keeps it too and
+// writes `invalid`.
+void AskTwoLetters(Console& console, std::string_view prompt, char yes, char no,
+                   std::string_view invalid, bool& setting) {
+  std::string answer;
+  console.WriteLine();
+  console.Write(prompt);
+  console.ReadLine(answer);
+  if (answer.empty()) return;
+  if (IsLetter(answer, yes)) {
+    setting = true;
+  } else if (IsLetter(answer, no)) {
+    setting = false;
+  } else {
+    console.WriteLine(invalid);
+  }
+}
+
 }  // namespace
 
 std::int32_t ParseInteger(std::string_view text) {
@@ -63,40 +87,20 @@ std::int32_t ParseInteger(std::string_view text) {
 }
 
 void Run::AskOptions() {
-  std::string answer;
+  Console& console = outside.console;
   console.WriteLine();
   console.WriteLine(SectionHeader("OPTIONS"));
   console.WriteLine();
 
+  std::string answer;
   console.Write("Angle: ");
   console.ReadLine(answer);
   if (!answer.empty()) Angle = ParseInteger(answer);
 
-  console.WriteLine();
-  console.Write("Process All/Selected (A/S): ");
-  console.ReadLine(answer);
-  if (!answer.empty()) {
-    if (answer == "a" || answer == "A") {
-      ProcessAll = true;
-    } else if (answer == "s" || answer == "S") {
-      ProcessAll = false;
-    } else {
-      console.WriteLine("Invalid answer, will use default (A).");
-    }
-  }
-
-  console.WriteLine();
-  console.Write("Remove Floor Flag (Y/N): ");
-  console.ReadLine(answer);
-  if (!answer.empty()) {
-    if (answer == "y" || answer == "Y") {
-      RemoveFloorFlag = true;
-    } else if (answer == "n" || answer == "N") {
-      RemoveFloorFlag = false;
-    } else {
-      console.WriteLine("Invalid answer, will use default (N).");
-    }
-  }
+  AskTwoLetters(console, "Process All/Selected (A/S): ", 'A', 'S',
+                "Invalid answer, will use default (A).", ProcessAll);
+  AskTwoLetters(console, "Remove Floor Flag (Y/N): ", 'Y', 'N',
+                "Invalid answer, will use default (N).", RemoveFloorFlag);
 }
 
 }  // namespace gradix

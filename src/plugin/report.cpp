@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-#include "plugin/banner.h"
+#include "plugin/frame.h"
 #include "plugin/run.h"
 
 namespace gradix {
@@ -21,6 +21,7 @@ void WriteCountLine(Console& console, std::string_view prefix, std::int32_t valu
 }  // namespace
 
 void Run::FinishAndReport() {
+  Console& console = outside.console;
   CloseConnection();
   console.WriteLine();
   console.WriteLine();

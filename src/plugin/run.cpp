@@ -23,6 +23,7 @@ std::string ReadDecimalSymbol() {
 }
 
 void Run::FailWith(std::string_view message) {
+  Console& console = outside.console;
   console.WriteLine();
   console.WriteLine("Error:");
   console.WriteLine(message);
@@ -32,6 +33,14 @@ void Run::FailWith(std::string_view message) {
 }
 
 namespace {
+
+// The last resort: a failure inside the FailWith of the catch-all, written as it is.
+void ReportLastResort(Console& console, const char* description) noexcept {
+  try {
+    console.WriteLine(description);
+  } catch (...) {
+  }
+}
 
 // The five stages, in their order, each with its name for the debugger's channel.
 struct Stage {
@@ -46,9 +55,8 @@ constexpr Stage kStages[] = {
 
 }  // namespace
 
-int RunDriver::RunOnce() {
-  Run run(console_, decimalSymbol_);
-  run.debugChannel = WriteDebugLine;
+int RunOnce(const Outside& outside) {
+  Run run(outside);
   try {
     try {
       for (const Stage& stage : kStages) {
@@ -71,30 +79,26 @@ int RunDriver::RunOnce() {
   } catch (const RunEnded&) {
     return 1;
   } catch (const std::exception& failure) {
-    try {
-      console_.WriteLine(failure.what());
-    } catch (...) {
-    }
+    ReportLastResort(outside.console, failure.what());
     return 1;
   } catch (...) {
-    try {
-      console_.WriteLine("Unknown failure");
-    } catch (...) {
-    }
+    ReportLastResort(outside.console, "Unknown failure");
     return 1;
   }
 }
 
-int RunDriver::FlushOutput(int status) {
+int FlushOutput(const Outside& outside, int status) {
   try {
-    console_.Flush();
+    outside.console.Flush();
   } catch (...) {
     // The end of the output is lost. A run that ended unsuccessfully has said why already.
     if (status == 0) {
       const std::exception_ptr failure = std::current_exception();
       try {
-        WriteDebugLine("gradix: the output could not be written out at the end: " +
-                       TextOf(failure));
+        if (outside.debugChannel) {
+          outside.debugChannel("gradix: the output could not be written out at the end: " +
+                               TextOf(failure));
+        }
       } catch (...) {
       }
     }

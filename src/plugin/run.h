@@ -9,7 +9,8 @@
 //   FailWith         run.cpp, with the run driver: the five stages under one catch-all, where a
 //                    failure that escapes a stage (a failed editor call among them) becomes
 //                    "Unexpected Error.", and the exit status
-// The stages share nothing but the Run's fields: each can run alone on a Run of its own.
+// The stages share nothing but the Run's fields, and reach outside the run only through its
+// Outside: each can run alone on a Run of its own.
 #pragma once
 
 #include <cstdint>
@@ -25,17 +26,6 @@
 
 namespace gradix {
 
-struct Vec3 {
-  float x;
-  float y;
-  float z;
-};
-
-// The lowest editor version the plug-in works with.
-inline constexpr double RequiredHostVersion = 0.8;
-// The editor's upward direction is the z axis.
-inline constexpr Vec3 UpVector{0.0f, 0.0f, 1.0f};
-
 // Thrown by FailWith once its block is written and Enter is read. It is no failure of its own:
 // it carries the run out to the run driver, which shuts down with exit status 1, and it must
 // pass every handler that catches failures. The stack unwinds on the way, so temporaries let go
@@ -44,11 +34,24 @@ struct RunEnded {};
 
 inline constexpr char kUnexpectedError[] = "Unexpected Error.";
 
+// Everything a run reaches outside itself, handed to it by the run driver (or by a test).
+struct Outside {
+  // Creates an object from its ProgID, as host::CreateAutomationObject does; a failure raises.
+  using Factory = std::function<host::Variant(const char* progId)>;
+
+  // The console every stage writes to and reads from.
+  Console& console;
+  // Creates the editor's application object: host::CreateAutomationObject in the program.
+  Factory createObject;
+  // The decimal symbol of the user's locale, read at start-up; the version message uses it.
+  std::string decimalSymbol;
+  // The debugger's channel, which takes one line, without its line end: WriteDebugLine in the
+  // program. Nothing is written where there is none.
+  std::function<void(const std::string&)> debugChannel;
+};
+
 struct Run {
-  // The run reads and writes `console`. `decimalSymbol` is the user's locale's, read at
-  // start-up; the version message uses it.
-  Run(Console& console, std::string decimalSymbol)
-      : console(console), decimalSymbol(std::move(decimalSymbol)) {}
+  explicit Run(Outside outside) : outside(std::move(outside)) {}
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
 
@@ -56,8 +59,9 @@ struct Run {
 
   // Writes the banner.
   void ShowBanner();
-  // Creates "JED.App" into App, refuses an editor older than RequiredHostVersion, fetches Level,
-  // saves the map mode into SavedMapMode and switches the editor to map mode 1.
+  // Creates "JED.App" into App through outside.createObject, refuses an editor older than
+  // RequiredHostVersion, fetches Level, saves the map mode into SavedMapMode and switches the
+  // editor to map mode 1.
   void ConnectToHost();
   // Asks the three questions and sets Angle, ProcessAll and RemoveFloorFlag.
   void AskOptions();
@@ -93,7 +97,7 @@ struct Run {
   template <class Compose>
   void Diagnose(const Compose& compose) noexcept {
     try {
-      if (debugChannel) debugChannel(compose());
+      if (outside.debugChannel) outside.debugChannel(compose());
     } catch (...) {
     }
   }
@@ -104,6 +108,9 @@ struct Run {
   // The object of the editor that a call was made on, as far as the run knows it: "the
   // application", "the level", "sector S" or "surface I of sector S".
   std::string NameOf(const host::CallSite& site) const;
+
+  // The run's state keeps the names the design gives it, outside the project's naming.
+  // NOLINTBEGIN(readability-identifier-naming)
 
   // Settings, changed only by the option prompts. `Angle` is in degrees.
   std::int32_t Angle = 45;
@@ -127,14 +134,9 @@ struct Run {
   host::Variant Sector;
   host::Variant Surface;
 
-  // The console every stage writes to and reads from.
-  Console& console;
+  // NOLINTEND(readability-identifier-naming)
 
-  std::string decimalSymbol;
-
-  // The debugger's channel, which takes one line, without its line end. Nothing is written
-  // where there is none.
-  std::function<void(const std::string&)> debugChannel;
+  const Outside outside;
 
   // Where the run is, for the line on the debugger's channel: the stage that runs, the index of
   // the sector that Sector holds, and the sector and surface index of the surface that Surface
@@ -158,26 +160,15 @@ inline bool HoldsObject(const host::Variant& value) noexcept {
 // The decimal symbol of the user's locale; "." when it cannot be read.
 std::string ReadDecimalSymbol();
 
-// The run driver: the console over the process's standard input and output, and one run on it.
-class RunDriver {
- public:
-  explicit RunDriver(std::string decimalSymbol) : decimalSymbol_(std::move(decimalSymbol)) {}
-  RunDriver(const RunDriver&) = delete;
-  RunDriver& operator=(const RunDriver&) = delete;
+// The run driver: one Run on `outside`, its five stages under one catch-all; gives the exit
+// status, 0 after a complete run and 1 after every other. Every failure that escapes a stage
+// ends the run through FailWith with "Unexpected Error."; a failure inside that FailWith reaches
+// the last-resort report, which writes the failure's own description. The Run, with its holds on
+// the editor's objects, is gone when this returns.
+int RunOnce(const Outside& outside);
 
-  // One Run, its five stages under one catch-all; gives the exit status. Every failure that
-  // escapes a stage ends the run through FailWith with "Unexpected Error."; a failure inside
-  // that FailWith reaches the last-resort report, which writes the failure's own description.
-  // The Run, with its holds on the editor's objects, is gone when this returns.
-  int RunOnce();
-  // Writes out the output still pending; gives `status`, or 1 when the write fails.
-  int FlushOutput(int status);
-
- private:
-  StandardInput input_;
-  StandardOutput output_;
-  Console console_{input_, output_};
-  std::string decimalSymbol_;
-};
+// Writes out the output still pending; gives `status`, or 1 when the write fails. A complete run
+// whose output is lost at the end says so on the debugger's channel.
+int FlushOutput(const Outside& outside, int status);
 
 }  // namespace gradix

@@ -6,15 +6,19 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "host/failure.h"
 #include "host/jed.h"
+#include "host/status_text.h"
 #include "support/fake_console.h"
 #include "support/fake_dispatch.h"
 #include "support/host_values.h"
-#include "plugin/banner.h"
+#include "plugin/frame.h"
 #include "plugin/surface.h"
 
 namespace gradix {
@@ -23,15 +27,93 @@ namespace {
 using test_support::FakeConsole;
 using test_support::FakeDispatch;
 
-// A Run on a fake console that reads `input`.
+// A factory of the editor's object that finds no editor, as where "JED.App" is not registered.
+host::Variant NoEditor(const char*) {
+  throw host::AutomationFailure(host::SystemText(REGDB_E_CLASSNOTREG), REGDB_E_CLASSNOTREG);
+}
+
+// A Run on a fake console that reads `input`, with the editor's factory `factory`; the lines it
+// writes on the debugger's channel are kept in `debug`.
 struct Stage {
-  explicit Stage(std::string input = {}) : io(std::move(input)) {}
+  explicit Stage(std::string input = {}, Outside::Factory factory = NoEditor,
+                 std::string decimalSymbol = ".")
+      : io(std::move(input)),
+        run(Outside{io.console, std::move(factory), std::move(decimalSymbol),
+                    [this](const std::string& line) { debug.push_back(line); }}) {}
   FakeConsole io;
-  Run run{io.console, "."};
+  std::vector<std::string> debug;
+  Run run;
 };
 
 // A member's name as the program sends it.
 std::string NameOf(auto member) { return std::string(member.name); }
+
+// The editor's application object and its level, for the connection and for whole runs. The
+// application answers "Version" and "version" with `version` (a double, or as a float), "MapMode"
+// with the map mode it holds, which a write changes, and "NMultiSelected" with 0; the level has
+// no sectors. Every call on the application is kept in `calls`, in order: the name sent, and for
+// a write " = " and the value, or " = &" and the value when it came by reference.
+class FakeJed {
+ public:
+  FakeJed() {
+    app.members = {{NameOf(jed::app::kVersion), 1},   {NameOf(jed::app::kVersionForMessage), 2},
+                   {NameOf(jed::app::kLevel), 3},     {NameOf(jed::app::kMapMode), 4},
+                   {NameOf(jed::app::kUpdateMap), 5}, {NameOf(jed::app::kNMultiSelected), 6},
+                   {NameOf(jed::app::kRelease), 7}};
+    app.onInvoke = [this](DISPPARAMS& params, VARIANT* result, EXCEPINFO&) {
+      std::string call = app.lookups.back().name;
+      if (app.invokes.back().flags == DISPATCH_PROPERTYPUT) {
+        const VARIANT& value = params.rgvarg[0];
+        const bool byReference = value.vt == (VT_I4 | VT_BYREF);
+        mapMode = byReference ? *value.plVal : value.lVal;
+        call += (byReference ? " = &" : " = ") + std::to_string(mapMode);
+      }
+      calls.push_back(call);
+      if (result == nullptr) return;
+      switch (app.invokes.back().id) {
+        case 1:
+        case 2:
+          result->vt = versionAsFloat ? VT_R4 : VT_R8;
+          if (versionAsFloat) result->fltVal = static_cast<float>(version);
+          if (!versionAsFloat) result->dblVal = version;
+          break;
+        case 3:
+          level.AddRef();
+          result->vt = VT_DISPATCH;
+          result->pdispVal = &level;
+          break;
+        case 4: result->vt = VT_I4; result->lVal = mapMode; break;
+        case 6: result->vt = VT_I4; result->lVal = 0; break;
+        default: break;
+      }
+    };
+    level.members = {{NameOf(jed::level::kNsectors), 1}};
+    level.value.vt = VT_I4;
+    level.value.lVal = 0;
+  }
+
+  // The editor's factory: hands out the application object, or finds no editor when `absent`.
+  Outside::Factory Factory() {
+    return [this](const char* progId) {
+      asked.emplace_back(progId);
+      return absent ? NoEditor(progId) : test_support::Hold(app);
+    };
+  }
+
+  FakeDispatch app;
+  FakeDispatch level;
+  double version = 1.0;
+  bool versionAsFloat = false;
+  LONG mapMode = 3;
+  bool absent = false;
+  std::vector<std::string> calls;
+  std::vector<std::string> asked;  // the ProgIDs the factory was asked for
+};
+
+constexpr char kNotInside[] =
+    "\r\nError:\r\n"
+    "This is a Jed plugin. It should only be used inside from the Jed environment.\r\n"
+    "Press Enter to exit\r\n";
 
 enum SurfaceMember : DISPID {
   NormalX = 1,
@@ -47,18 +129,18 @@ enum SurfaceMember : DISPID {
 class FakeEditor {
  public:
   FakeEditor(Vec3 normal, std::int32_t initialFlags) : flags(initialFlags), normal_(normal) {
-    level_.members = {{NameOf(jed::level::GetSurface), 1}};
+    level_.members = {{NameOf(jed::level::kGetSurface), 1}};
     level_.onInvoke = [this](DISPPARAMS&, VARIANT* result, EXCEPINFO&) {
       surface_.AddRef();
       result->vt = VT_DISPATCH;
       result->pdispVal = &surface_;
     };
-    surface_.members = {{NameOf(jed::surface::NormalX), NormalX},
-                        {NameOf(jed::surface::NormalY), NormalY},
-                        {NameOf(jed::surface::NormalZ), NormalZ},
-                        {NameOf(jed::surface::FloorTestFlags), FloorTestFlags},
-                        {NameOf(jed::surface::ChangedFlags), ChangedFlags},
-                        {NameOf(jed::surface::Release), Release}};
+    surface_.members = {{NameOf(jed::surface::kNormalX), NormalX},
+                        {NameOf(jed::surface::kNormalY), NormalY},
+                        {NameOf(jed::surface::kNormalZ), NormalZ},
+                        {NameOf(jed::surface::kFloorTestFlags), FloorTestFlags},
+                        {NameOf(jed::surface::kChangedFlags), ChangedFlags},
+                        {NameOf(jed::surface::kRelease), Release}};
     surface_.onInvoke = [this](DISPPARAMS& params, VARIANT* result, EXCEPINFO&) {
       const test_support::InvokeRecord& call = surface_.invokes.back();
       calls.push_back(call.id);
@@ -178,9 +260,9 @@ TEST(ProcessSurfaces, WalksEverySurfaceOfEverySectorAndHoldsTheLastSector) {
   FakeDispatch sectors[2];
   FakeDispatch surface;
   std::vector<std::pair<LONG, LONG>> fetched;
-  level.members = {{NameOf(jed::level::Nsectors), 1},
-                   {NameOf(jed::level::GetSector), 2},
-                   {NameOf(jed::level::GetSurface), 3}};
+  level.members = {{NameOf(jed::level::kNsectors), 1},
+                   {NameOf(jed::level::kGetSector), 2},
+                   {NameOf(jed::level::kGetSurface), 3}};
   level.onInvoke = [&](DISPPARAMS& params, VARIANT* result, EXCEPINFO&) {
     switch (level.invokes.back().id) {
       case 1: result->vt = VT_I4; result->lVal = 2; break;
@@ -200,17 +282,17 @@ TEST(ProcessSurfaces, WalksEverySurfaceOfEverySectorAndHoldsTheLastSector) {
       default: break;
     }
   };
-  for (FakeDispatch& sector : sectors) sector.members = {{NameOf(jed::sector::Nsurfaces), 1}};
+  for (FakeDispatch& sector : sectors) sector.members = {{NameOf(jed::sector::kNsurfaces), 1}};
   sectors[0].value.vt = VT_I4;
   sectors[0].value.lVal = 3;
   sectors[1].value.vt = VT_I4;
   sectors[1].value.lVal = 0;
   // A flagged floor: its normal and its flags all answer 1.
-  surface.members = {{NameOf(jed::surface::NormalX), 1},
-                     {NameOf(jed::surface::NormalY), 2},
-                     {NameOf(jed::surface::NormalZ), 3},
-                     {NameOf(jed::surface::FloorTestFlags), 4},
-                     {NameOf(jed::surface::Release), 5}};
+  surface.members = {{NameOf(jed::surface::kNormalX), 1},
+                     {NameOf(jed::surface::kNormalY), 2},
+                     {NameOf(jed::surface::kNormalZ), 3},
+                     {NameOf(jed::surface::kFloorTestFlags), 4},
+                     {NameOf(jed::surface::kRelease), 5}};
   surface.value.vt = VT_I4;
   surface.value.lVal = 1;
 
@@ -243,19 +325,96 @@ TEST(ShowBanner, WritesTheBannerAlone) {
   EXPECT_EQ(stage.io.source.reads, 0);
 }
 
-// No editor answers "JED.App" in this test program: the run ends through FailWith with the
+// Whatever keeps the editor's object from being created, the run ends through FailWith with the
 // message of a plug-in started outside the editor, after one line is read.
-TEST(ConnectToHost, WithoutTheEditorEndsTheRunWithItsOwnMessage) {
-  Stage stage("\r\nnever read\r\n");
-  EXPECT_THROW(stage.run.ConnectToHost(), RunEnded);
-  EXPECT_EQ(stage.io.Output(),
-            "\r\nError:\r\n"
-            "This is a Jed plugin. It should only be used inside from the Jed environment.\r\n"
-            "Press Enter to exit\r\n");
-  EXPECT_FALSE(HoldsObject(stage.run.App));
-  std::string rest;
-  stage.io.console.ReadLine(rest);
-  EXPECT_EQ(rest, "never read") << "FailWith reads one line";
+TEST(ConnectToHost, AnEditorThatCannotBeCreatedEndsTheRunWithItsOwnMessage) {
+  struct Case {
+    const char* name;
+    std::function<host::Variant()> create;
+  };
+  const Case cases[] = {
+      {"no such class", [] { return NoEditor(""); }},
+      {"no automation interface",
+       []() -> host::Variant {
+         throw host::AutomationFailure(host::SystemText(E_NOINTERFACE), E_NOINTERFACE);
+       }},
+      {"no memory", []() -> host::Variant { throw std::bad_alloc(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> asked;
+    Stage stage("\r\nnever read\r\n", [&](const char* progId) {
+      asked.emplace_back(progId);
+      return c.create();
+    });
+    EXPECT_THROW(stage.run.ConnectToHost(), RunEnded);
+    EXPECT_EQ(asked, std::vector<std::string>{"JED.App"});
+    EXPECT_EQ(stage.io.Output(), kNotInside);
+    EXPECT_FALSE(HoldsObject(stage.run.App));
+    std::string rest;
+    stage.io.console.ReadLine(rest);
+    EXPECT_EQ(rest, "never read") << "FailWith reads one line";
+  }
+}
+
+// The editor's "Version" against the required 0.8. A refusal reads "version" once more for the
+// message, in the locale's decimal symbol, and touches nothing else.
+TEST(ConnectToHost, RefusesAnEditorOlderThanTheRequiredVersion) {
+  struct Case {
+    const char* name;
+    double version;
+    bool asFloat;
+    const char* decimalSymbol;
+    const char* refusal;  // nullptr: accepted
+  };
+  const Case cases[] = {
+      {"1", 1.0, false, ".", nullptr},
+      {"0.85", 0.85, false, ".", nullptr},
+      {"0.8 exactly", 0.8, false, ".", nullptr},
+      {"0.8 as a float, a little above", 0.8, true, ".", nullptr},
+      {"0.75", 0.75, false, ".", "This plugin requires Jed Version 0.8+, you have version 0.75"},
+      {"0.7 as a float, shown widened", 0.7, true, ".",
+       "This plugin requires Jed Version 0.8+, you have version 0.699999988079071"},
+      {"0.75 in a locale with a comma", 0.75, false, ",",
+       "This plugin requires Jed Version 0,8+, you have version 0,75"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeJed jed;
+    jed.version = c.version;
+    jed.versionAsFloat = c.asFloat;
+    Stage stage("\r\n", jed.Factory(), c.decimalSymbol);
+    if (c.refusal == nullptr) {
+      stage.run.ConnectToHost();
+      EXPECT_EQ(jed.calls.at(0), "Version");
+      EXPECT_EQ(jed.calls.at(1), "Level");
+      EXPECT_EQ(stage.io.Output(), "");
+      continue;
+    }
+    EXPECT_THROW(stage.run.ConnectToHost(), RunEnded);
+    EXPECT_EQ(jed.calls, (std::vector<std::string>{"Version", "version"}));
+    EXPECT_EQ(jed.mapMode, 3) << "the map mode is not touched";
+    EXPECT_EQ(stage.io.Output(),
+              std::string("\r\nError:\r\n") + c.refusal + "\r\nPress Enter to exit\r\n");
+  }
+}
+
+// The map mode found at connection is kept while the run works in map mode 1, and handed back
+// by reference when the connection closes.
+TEST(ConnectToHost, SavesTheMapModeAndClosingPutsItBack) {
+  FakeJed jed;
+  Stage stage({}, jed.Factory());
+  stage.run.ConnectToHost();
+  EXPECT_EQ(jed.calls, (std::vector<std::string>{"Version", "Level", "MapMode", "MapMode = 1",
+                                                 "UpdateMap"}));
+  EXPECT_EQ(stage.run.SavedMapMode, 3);
+  EXPECT_EQ(jed.mapMode, 1);
+  EXPECT_EQ(stage.run.Level.Raw().pdispVal, static_cast<IDispatch*>(&jed.level));
+
+  jed.calls.clear();
+  stage.run.CloseConnection();
+  EXPECT_EQ(jed.calls, (std::vector<std::string>{"MapMode = &3", "UpdateMap", "release"}));
+  EXPECT_EQ(jed.mapMode, 3);
 }
 
 TEST(AskOptions, AsksThreeQuestionsAndKeepsTheAnswers) {
@@ -277,9 +436,9 @@ TEST(FinishAndReport, ClosesTheConnectionAndWritesTheReport) {
   FakeDispatch app;
   std::vector<std::string> calls;
   LONG mapModeSent = 0;
-  app.members = {{NameOf(jed::app::SetMapMode), 1},
-                 {NameOf(jed::app::UpdateMap), 2},
-                 {NameOf(jed::app::Release), 3}};
+  app.members = {{NameOf(jed::app::kSetMapMode), 1},
+                 {NameOf(jed::app::kUpdateMap), 2},
+                 {NameOf(jed::app::kRelease), 3}};
   app.onInvoke = [&](DISPPARAMS& params, VARIANT*, EXCEPINFO&) {
     const test_support::InvokeRecord& call = app.invokes.back();
     calls.push_back(app.lookups.back().name);
@@ -303,6 +462,114 @@ TEST(FinishAndReport, ClosesTheConnectionAndWritesTheReport) {
             "Floor Flag Removed from -2147483648 Surface(s).\r\n"
             "\r\nPress Enter to Exit.\r\n");
   EXPECT_EQ(stage.io.source.reads, 1);
+}
+
+// How each end of a run becomes its exit status: 0 after a complete run, 1 after every other.
+// A failure that no condition of its own names is "Unexpected Error.", and its own text (the
+// editor's "boom") is never shown on the console; a failure inside that FailWith is the last
+// resort, which writes the failure's description. The debugger's channel holds one line for
+// every unsuccessful run, which says why, and nothing for a complete one; a channel that fails
+// (no memory to make the line) changes nothing else. When RunOnce returns, the Run holds no
+// editor object.
+TEST(RunOnce, EveryEndOfARunGivesItsExitStatus) {
+  const std::string levelFailed =
+      "gradix: Unexpected Error. in ProcessSurfaces: \"Nsectors\" on the level failed: the "
+      "editor's exception 0x80004005 from \"\", help context 0: boom";
+  const std::string unexpected = "\r\nError:\r\nUnexpected Error.\r\nPress Enter to exit\r\n";
+  // The level's "Nsectors" fails with an exception of the editor's.
+  const auto levelFails = [](FakeJed& jed, FakeConsole&) {
+    jed.level.invokeStatus = DISP_E_EXCEPTION;
+    jed.level.onInvoke = [](DISPPARAMS&, VARIANT*, EXCEPINFO& info) {
+      info.scode = E_FAIL;
+      info.bstrDescription = test_support::NewText("boom");
+    };
+  };
+  struct Case {
+    const char* name;
+    const char* input;
+    std::function<void(FakeJed&, FakeConsole&)> arrange;
+    int status;
+    std::string ending;  // how the output ends
+    std::string debug;   // the line on the debugger's channel; none when empty
+  };
+  const Case cases[] = {
+      {"a complete run", "\r\nA\r\nN\r\n\r\n", nullptr, 0,
+       "Surface(s).\r\n\r\nPress Enter to Exit.\r\n", ""},
+      {"no editor", "\r\n", [](FakeJed& jed, FakeConsole&) { jed.absent = true; }, 1,
+       kNotInside,
+       "gradix: not inside Jed: creating \"JED.App\" failed: 0x80040154 " +
+           host::SystemText(REGDB_E_CLASSNOTREG)},
+      {"an editor too old", "\r\n", [](FakeJed& jed, FakeConsole&) { jed.version = 0.75; }, 1,
+       "version 0.75\r\nPress Enter to exit\r\n",
+       "gradix: Jed too old: \"Version\" gave R8:0.75, below 0.8"},
+      {"no surface selected", "\r\nS\r\nN\r\n\r\n", nullptr, 1,
+       "\r\nError:\r\nNo Surface Selected\r\nPress Enter to exit\r\n",
+       "gradix: No Surface Selected: \"NMultiSelected\" gave I4:0"},
+      {"a failed editor call", "\r\nA\r\nN\r\n\r\n", levelFails, 1, unexpected, levelFailed},
+      {"a failed call at connection is no missing editor", "\r\n",
+       [](FakeJed& jed, FakeConsole&) { jed.app.members.erase(NameOf(jed::app::kVersion)); }, 1,
+       unexpected,
+       "gradix: Unexpected Error. in ConnectToHost: \"Version\" on the application failed: "
+       "Method 'Version' not supported by automation object"},
+      {"an angle that is no number", "abc\r\n\r\n", nullptr, 1, unexpected,
+       "gradix: Unexpected Error. in AskOptions: 'abc' is not a valid integer value"},
+      {"a failure inside the last FailWith", "\r\nA\r\nN\r\n",
+       [&](FakeJed& jed, FakeConsole& io) {
+         levelFails(jed, io);
+         io.source.failAtEnd = true;
+       },
+       1, unexpected + "read failed\r\n", levelFailed},
+      {"output that cannot be written", "\r\nA\r\nN\r\n\r\n",
+       [](FakeJed&, FakeConsole& io) { io.sink.fail = true; }, 1, "",
+       "gradix: Unexpected Error. in ShowBanner: write failed"},
+  };
+  for (const bool channelFails : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (channelFails ? ", the channel failing" : ""));
+      FakeJed jed;
+      FakeConsole io(c.input);
+      if (c.arrange) c.arrange(jed, io);
+      std::vector<std::string> debug;
+      const auto channel = [&](const std::string& line) {
+        if (channelFails) throw std::bad_alloc();
+        debug.push_back(line);
+      };
+      EXPECT_EQ(RunOnce(Outside{io.console, jed.Factory(), ".", channel}), c.status);
+      FlushOutput(Outside{io.console, nullptr, ".", nullptr}, 0);
+      std::string out;
+      for (const std::string& write : io.sink.writes) out += write;
+      EXPECT_GE(out.size(), c.ending.size());
+      EXPECT_EQ(out.substr(out.size() - std::min(out.size(), c.ending.size())), c.ending) << out;
+      EXPECT_EQ(out.find("boom"), std::string::npos);
+      EXPECT_EQ(out.find("gradix:"), std::string::npos);
+      if (!channelFails) {
+        EXPECT_EQ(debug, c.debug.empty() ? std::vector<std::string>{}
+                                         : std::vector<std::string>{c.debug});
+      }
+      EXPECT_EQ(jed.app.refs, 1u) << "the Run let go of the application";
+      EXPECT_EQ(jed.level.refs, 1u) << "the Run let go of the level";
+    }
+  }
+}
+
+// Output lost at its very end, after a complete run: status 1, and the channel says so; after a
+// run that ended unsuccessfully and has said why already, nothing more.
+TEST(FlushOutput, OutputLostAtTheEndIsAnUnsuccessfulRun) {
+  for (const int status : {0, 1}) {
+    FakeConsole io;
+    io.console.Write("pending");
+    io.sink.fail = true;
+    std::vector<std::string> debug;
+    const auto channel = [&](const std::string& line) { debug.push_back(line); };
+    EXPECT_EQ(FlushOutput(Outside{io.console, nullptr, ".", channel}, status), 1);
+    EXPECT_EQ(debug, status == 0 ? std::vector<std::string>{"gradix: the output could not be "
+                                                            "written out at the end: write failed"}
+                                 : std::vector<std::string>{});
+  }
+  FakeConsole io;
+  io.console.Write("pending");
+  EXPECT_EQ(FlushOutput(Outside{io.console, nullptr, ".", nullptr}, 0), 0);
+  EXPECT_EQ(io.sink.writes, std::vector<std::string>{"pending"});
 }
 
 // The editor may hand an object back held by reference; at shut-down the sector fetched last is

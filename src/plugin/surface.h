@@ -5,9 +5,19 @@
 #include <cstdint>
 
 #include "host/variant.h"
-#include "plugin/run.h"
 
 namespace gradix {
+
+// A surface's normal, as three floats.
+struct Vec3 {
+  float x;
+  float y;
+  float z;
+};
+
+// The editor's upward direction is the z axis. Named as the design names it.
+// NOLINTNEXTLINE(readability-identifier-naming)
+inline constexpr Vec3 UpVector{0.0f, 0.0f, 1.0f};
 
 // a.x*b.x + a.y*b.y + a.z*b.z, carried in extended precision and rounded once to a float.
 // Infinity times zero (or opposite infinities summed) and a sum too large for a float raise

@@ -1,8 +1,8 @@
 // The walk over the level's surfaces (Run::ProcessSurfaces): every surface of every sector, or
 // the selected ones, each after its own progress dot.
 #include "host/jed.h"
-#include "plugin/banner.h"
 #include "plugin/diagnostics.h"
+#include "plugin/frame.h"
 #include "plugin/run.h"
 #include "plugin/surface.h"
 
@@ -20,8 +20,8 @@ std::int32_t LastIndex(const host::Variant& count) {
 }  // namespace
 
 void Run::ProcessSurfaces() {
-  console.WriteLine();
-  console.WriteLine(SectionHeader("WORKING"));
+  outside.console.WriteLine();
+  outside.console.WriteLine(SectionHeader("WORKING"));
   // The options are final here: one threshold for the whole walk.
   const long double threshold = FloorThreshold(Angle);
   if (ProcessAll) {
@@ -33,18 +33,18 @@ void Run::ProcessSurfaces() {
 
 void Run::ProcessAllSurfaces(long double threshold) {
   host::Variant count;
-  jed::Read(Level, jed::level::Nsectors, count);
+  jed::Read(Level, jed::level::kNsectors, count);
   const std::int32_t lastSector = LastIndex(count);
   if (lastSector < 0) return;
   // Counted so that a last index of 2147483647 ends without stepping past it.
   for (std::int32_t sector = 0;; ++sector) {
     sectorAt = sector;
-    jed::Read(Level, jed::level::GetSector, Sector, {host::Arg::Int(sector)});
-    jed::Read(Sector, jed::sector::Nsurfaces, count);
+    jed::Read(Level, jed::level::kGetSector, Sector, {host::Arg::Int(sector)});
+    jed::Read(Sector, jed::sector::kNsurfaces, count);
     const std::int32_t lastSurface = LastIndex(count);
     if (lastSurface >= 0) {
       for (std::int32_t surface = 0;; ++surface) {
-        console.Write(".");
+        outside.console.Write(".");
         ProcessSurface(threshold, sector, surface);
         if (surface == lastSurface) break;
       }
@@ -55,12 +55,12 @@ void Run::ProcessAllSurfaces(long double threshold) {
 
 void Run::ProcessSelectedSurfaces(long double threshold) {
   host::Variant count;
-  jed::Read(App, jed::app::NMultiSelected, count, {host::Arg::Int(1)});
+  jed::Read(App, jed::app::kNMultiSelected, count, {host::Arg::Int(1)});
   const std::int32_t selected = host::ToInteger(count);
   if (selected == 0) {
     Diagnose([&] {
       return std::string("gradix: No Surface Selected: \"") +
-             std::string(jed::app::NMultiSelected.name) + "\" gave " + DescribeValue(count);
+             std::string(jed::app::kNMultiSelected.name) + "\" gave " + DescribeValue(count);
     });
     FailWith(kNoSurfaceSelected);
   }
@@ -69,8 +69,8 @@ void Run::ProcessSelectedSurfaces(long double threshold) {
   std::int32_t sectorHolder = 0;
   std::int32_t surfaceHolder = 0;
   for (std::int32_t index = 0; index < selected; ++index) {
-    console.Write(".");
-    jed::Call(App, jed::app::GetSelectedSF,
+    outside.console.Write(".");
+    jed::Call(App, jed::app::kGetSelectedSF,
               {host::Arg::Int(index), host::Arg::IntRef(sectorHolder),
                host::Arg::IntRef(surfaceHolder)});
     ProcessSurface(threshold, sectorHolder, surfaceHolder);

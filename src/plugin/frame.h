@@ -1,6 +1,8 @@
-// The frame of the console's lines: the banner's and the section headers of every stage.
+// The frame of the console's lines, 47 characters wide: the section headers of the banner and of
+// every stage, and the banner's framed lines.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
