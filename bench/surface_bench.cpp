@@ -70,7 +70,7 @@ void BM_ProcessSurface(benchmark::State& state, Case c) {
     gradix::Console console(input, output);
     gradix::Run run(gradix::Outside{console, host::CreateAutomationObject, "."});
     run.App = host::CreateAutomationObject(jed::kProgId);
-    jed::Read(run.App, jed::app::Level, run.Level);
+    jed::Read(run.App, jed::app::kLevel, run.Level);
     const long double threshold = gradix::FloorThreshold(run.Angle);
     FlagReset reset(run.Level.Raw().pdispVal);
 
@@ -127,14 +127,14 @@ struct Editor {
 
 // The names the calls send, taken from the program's own list of the editor's members.
 struct Names {
-  std::basic_string<OLECHAR> level = Name(jed::app::Level.name);
-  std::basic_string<OLECHAR> getSurface = Name(jed::level::GetSurface.name);
-  std::basic_string<OLECHAR> normalX = Name(jed::surface::NormalX.name);
-  std::basic_string<OLECHAR> normalY = Name(jed::surface::NormalY.name);
-  std::basic_string<OLECHAR> normalZ = Name(jed::surface::NormalZ.name);
-  std::basic_string<OLECHAR> floorTestFlags = Name(jed::surface::FloorTestFlags.name);
-  std::basic_string<OLECHAR> changedFlags = Name(jed::surface::ChangedFlags.name);
-  std::basic_string<OLECHAR> release = Name(jed::surface::Release.name);
+  std::basic_string<OLECHAR> level = Name(jed::app::kLevel.name);
+  std::basic_string<OLECHAR> getSurface = Name(jed::level::kGetSurface.name);
+  std::basic_string<OLECHAR> normalX = Name(jed::surface::kNormalX.name);
+  std::basic_string<OLECHAR> normalY = Name(jed::surface::kNormalY.name);
+  std::basic_string<OLECHAR> normalZ = Name(jed::surface::kNormalZ.name);
+  std::basic_string<OLECHAR> floorTestFlags = Name(jed::surface::kFloorTestFlags.name);
+  std::basic_string<OLECHAR> changedFlags = Name(jed::surface::kChangedFlags.name);
+  std::basic_string<OLECHAR> release = Name(jed::surface::kRelease.name);
 };
 
 // One surface: the calls that ProcessSurface makes for it, in its order. `change` is +1 to add

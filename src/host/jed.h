@@ -44,37 +44,37 @@ inline void Read(const host::Variant& target, Property member, host::Variant& re
 inline constexpr const char kProgId[] = "JED.App";
 
 namespace app {
-inline constexpr Query Version{"Version"};         // compared with the required version
-inline constexpr Query VersionForMessage{"version"};  // read again for the version message
-inline constexpr Query Level{"Level"};             // the level object
-inline constexpr Query MapMode{"MapMode"};         // the map mode, saved at connection
-inline constexpr Property SetMapMode{"MapMode"};   // integer 1 by value, or the saved one by reference
-inline constexpr Command UpdateMap{"UpdateMap"};
-inline constexpr Query NMultiSelected{"NMultiSelected"};  // integer 1 by value: selected surfaces
-inline constexpr Command GetSelectedSF{"GetSelectedSF"};  // index by value, sector and surface by reference
-inline constexpr Command Release{"release"};
+inline constexpr Query kVersion{"Version"};            // compared with the required version
+inline constexpr Query kVersionForMessage{"version"};  // read again for the version message
+inline constexpr Query kLevel{"Level"};                // the level object
+inline constexpr Query kMapMode{"MapMode"};            // the map mode, saved at connection
+inline constexpr Property kSetMapMode{"MapMode"};      // 1 by value, or the saved mode by reference
+inline constexpr Command kUpdateMap{"UpdateMap"};
+inline constexpr Query kNMultiSelected{"NMultiSelected"};  // 1 by value: the selected surfaces
+inline constexpr Command kGetSelectedSF{"GetSelectedSF"};  // index; sector, surface by reference
+inline constexpr Command kRelease{"release"};
 }  // namespace app
 
 namespace level {
-inline constexpr Query Nsectors{"Nsectors"};
-inline constexpr Query GetSector{"getsector"};    // sector index by value
-inline constexpr Query GetSurface{"GetSurface"};  // sector and surface index, both by reference
+inline constexpr Query kNsectors{"Nsectors"};
+inline constexpr Query kGetSector{"getsector"};    // sector index by value
+inline constexpr Query kGetSurface{"GetSurface"};  // sector and surface index, both by reference
 }  // namespace level
 
 namespace sector {
-inline constexpr Query Nsurfaces{"nsurfaces"};
-inline constexpr Command Release{"release"};
+inline constexpr Query kNsurfaces{"nsurfaces"};
+inline constexpr Command kRelease{"release"};
 }  // namespace sector
 
 namespace surface {
-inline constexpr Query NormalX{"NormalX"};
-inline constexpr Query NormalY{"NormalY"};
-inline constexpr Query NormalZ{"normalZ"};
+inline constexpr Query kNormalX{"NormalX"};
+inline constexpr Query kNormalY{"NormalY"};
+inline constexpr Query kNormalZ{"normalZ"};
 // The flags, one member sent in two spellings: the floor test reads "SurfFlags"; a flag change
 // reads "surfflags" and writes it back, a Variant by value.
-inline constexpr Query FloorTestFlags{"SurfFlags"};
-inline constexpr Property ChangedFlags{"surfflags"};
-inline constexpr Command Release{"release"};
+inline constexpr Query kFloorTestFlags{"SurfFlags"};
+inline constexpr Property kChangedFlags{"surfflags"};
+inline constexpr Command kRelease{"release"};
 }  // namespace surface
 
 }  // namespace jed

@@ -10,7 +10,8 @@ namespace gradix {
 
 namespace {
 
-// The lowest editor version the plug-in works with.
+// The lowest editor version the plug-in works with. Named as the design names it.
+// NOLINTNEXTLINE(readability-identifier-naming)
 constexpr double RequiredHostVersion = 0.8;
 
 constexpr char kNotInsideJed[] =
@@ -30,31 +31,31 @@ void Run::ConnectToHost() {
   if (!created) FailWith(kNotInsideJed);
 
   host::Variant version;
-  jed::Read(App, jed::app::Version, version);
+  jed::Read(App, jed::app::kVersion, version);
   if (host::Compare(version, host::Variant::FromReal(RequiredHostVersion)) ==
       host::Ordering::Less) {
     std::string message = "This plugin requires Jed Version ";
     message += FormatGeneral(RequiredHostVersion, 2, outside.decimalSymbol);
     message += "+, you have version ";
-    jed::Read(App, jed::app::VersionForMessage, version);
+    jed::Read(App, jed::app::kVersionForMessage, version);
     message += FormatGeneral(host::ToReal(version), 15, outside.decimalSymbol);
     FailWith(message);
   }
 
-  jed::Read(App, jed::app::Level, Level);
+  jed::Read(App, jed::app::kLevel, Level);
 
   host::Variant mapMode;
-  jed::Read(App, jed::app::MapMode, mapMode);
+  jed::Read(App, jed::app::kMapMode, mapMode);
   SavedMapMode = host::ToInteger(mapMode);
-  jed::Write(App, jed::app::SetMapMode, host::Arg::Int(1));
-  jed::Call(App, jed::app::UpdateMap);
+  jed::Write(App, jed::app::kSetMapMode, host::Arg::Int(1));
+  jed::Call(App, jed::app::kUpdateMap);
 }
 
 void Run::CloseConnection() {
-  jed::Write(App, jed::app::SetMapMode, host::Arg::IntRef(SavedMapMode));
-  jed::Call(App, jed::app::UpdateMap);
-  if (HoldsObject(Sector)) jed::Call(Sector, jed::sector::Release);
-  jed::Call(App, jed::app::Release);
+  jed::Write(App, jed::app::kSetMapMode, host::Arg::IntRef(SavedMapMode));
+  jed::Call(App, jed::app::kUpdateMap);
+  if (HoldsObject(Sector)) jed::Call(Sector, jed::sector::kRelease);
+  jed::Call(App, jed::app::kRelease);
 }
 
 }  // namespace gradix

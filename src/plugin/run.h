@@ -86,6 +86,9 @@ struct Run {
   // a failure, otherwise RunEnded is thrown.
   [[noreturn]] void FailWith(std::string_view message);
 
+  // The run's state keeps the names the design gives it, outside the project's naming.
+  // NOLINTBEGIN(readability-identifier-naming)
+
   // Settings, changed only by the option prompts. `Angle` is in degrees.
   std::int32_t Angle = 45;
   bool ProcessAll = true;
@@ -107,6 +110,8 @@ struct Run {
   host::Variant Level;
   host::Variant Sector;
   host::Variant Surface;
+
+  // NOLINTEND(readability-identifier-naming)
 
   const Outside outside;
 };

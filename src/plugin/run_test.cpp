@@ -53,10 +53,10 @@ std::string NameOf(auto member) { return std::string(member.name); }
 class FakeJed {
  public:
   FakeJed() {
-    app.members = {{NameOf(jed::app::Version), 1},   {NameOf(jed::app::VersionForMessage), 2},
-                   {NameOf(jed::app::Level), 3},     {NameOf(jed::app::MapMode), 4},
-                   {NameOf(jed::app::UpdateMap), 5}, {NameOf(jed::app::NMultiSelected), 6},
-                   {NameOf(jed::app::Release), 7}};
+    app.members = {{NameOf(jed::app::kVersion), 1},   {NameOf(jed::app::kVersionForMessage), 2},
+                   {NameOf(jed::app::kLevel), 3},     {NameOf(jed::app::kMapMode), 4},
+                   {NameOf(jed::app::kUpdateMap), 5}, {NameOf(jed::app::kNMultiSelected), 6},
+                   {NameOf(jed::app::kRelease), 7}};
     app.onInvoke = [this](DISPPARAMS& params, VARIANT* result, EXCEPINFO&) {
       std::string call = app.lookups.back().name;
       if (app.invokes.back().flags == DISPATCH_PROPERTYPUT) {
@@ -84,7 +84,7 @@ class FakeJed {
         default: break;
       }
     };
-    level.members = {{NameOf(jed::level::Nsectors), 1}};
+    level.members = {{NameOf(jed::level::kNsectors), 1}};
     level.value.vt = VT_I4;
     level.value.lVal = 0;
   }
@@ -126,18 +126,18 @@ enum SurfaceMember : DISPID {
 class FakeEditor {
  public:
   FakeEditor(Vec3 normal, std::int32_t initialFlags) : flags(initialFlags), normal_(normal) {
-    level_.members = {{NameOf(jed::level::GetSurface), 1}};
+    level_.members = {{NameOf(jed::level::kGetSurface), 1}};
     level_.onInvoke = [this](DISPPARAMS&, VARIANT* result, EXCEPINFO&) {
       surface_.AddRef();
       result->vt = VT_DISPATCH;
       result->pdispVal = &surface_;
     };
-    surface_.members = {{NameOf(jed::surface::NormalX), NormalX},
-                        {NameOf(jed::surface::NormalY), NormalY},
-                        {NameOf(jed::surface::NormalZ), NormalZ},
-                        {NameOf(jed::surface::FloorTestFlags), FloorTestFlags},
-                        {NameOf(jed::surface::ChangedFlags), ChangedFlags},
-                        {NameOf(jed::surface::Release), Release}};
+    surface_.members = {{NameOf(jed::surface::kNormalX), NormalX},
+                        {NameOf(jed::surface::kNormalY), NormalY},
+                        {NameOf(jed::surface::kNormalZ), NormalZ},
+                        {NameOf(jed::surface::kFloorTestFlags), FloorTestFlags},
+                        {NameOf(jed::surface::kChangedFlags), ChangedFlags},
+                        {NameOf(jed::surface::kRelease), Release}};
     surface_.onInvoke = [this](DISPPARAMS& params, VARIANT* result, EXCEPINFO&) {
       const test_support::InvokeRecord& call = surface_.invokes.back();
       calls.push_back(call.id);
@@ -257,9 +257,9 @@ TEST(ProcessSurfaces, WalksEverySurfaceOfEverySectorAndHoldsTheLastSector) {
   FakeDispatch sectors[2];
   FakeDispatch surface;
   std::vector<std::pair<LONG, LONG>> fetched;
-  level.members = {{NameOf(jed::level::Nsectors), 1},
-                   {NameOf(jed::level::GetSector), 2},
-                   {NameOf(jed::level::GetSurface), 3}};
+  level.members = {{NameOf(jed::level::kNsectors), 1},
+                   {NameOf(jed::level::kGetSector), 2},
+                   {NameOf(jed::level::kGetSurface), 3}};
   level.onInvoke = [&](DISPPARAMS& params, VARIANT* result, EXCEPINFO&) {
     switch (level.invokes.back().id) {
       case 1: result->vt = VT_I4; result->lVal = 2; break;
@@ -279,17 +279,17 @@ TEST(ProcessSurfaces, WalksEverySurfaceOfEverySectorAndHoldsTheLastSector) {
       default: break;
     }
   };
-  for (FakeDispatch& sector : sectors) sector.members = {{NameOf(jed::sector::Nsurfaces), 1}};
+  for (FakeDispatch& sector : sectors) sector.members = {{NameOf(jed::sector::kNsurfaces), 1}};
   sectors[0].value.vt = VT_I4;
   sectors[0].value.lVal = 3;
   sectors[1].value.vt = VT_I4;
   sectors[1].value.lVal = 0;
   // A flagged floor: its normal and its flags all answer 1.
-  surface.members = {{NameOf(jed::surface::NormalX), 1},
-                     {NameOf(jed::surface::NormalY), 2},
-                     {NameOf(jed::surface::NormalZ), 3},
-                     {NameOf(jed::surface::FloorTestFlags), 4},
-                     {NameOf(jed::surface::Release), 5}};
+  surface.members = {{NameOf(jed::surface::kNormalX), 1},
+                     {NameOf(jed::surface::kNormalY), 2},
+                     {NameOf(jed::surface::kNormalZ), 3},
+                     {NameOf(jed::surface::kFloorTestFlags), 4},
+                     {NameOf(jed::surface::kRelease), 5}};
   surface.value.vt = VT_I4;
   surface.value.lVal = 1;
 
@@ -433,9 +433,9 @@ TEST(FinishAndReport, ClosesTheConnectionAndWritesTheReport) {
   FakeDispatch app;
   std::vector<std::string> calls;
   LONG mapModeSent = 0;
-  app.members = {{NameOf(jed::app::SetMapMode), 1},
-                 {NameOf(jed::app::UpdateMap), 2},
-                 {NameOf(jed::app::Release), 3}};
+  app.members = {{NameOf(jed::app::kSetMapMode), 1},
+                 {NameOf(jed::app::kUpdateMap), 2},
+                 {NameOf(jed::app::kRelease), 3}};
   app.onInvoke = [&](DISPPARAMS& params, VARIANT*, EXCEPINFO&) {
     const test_support::InvokeRecord& call = app.invokes.back();
     calls.push_back(app.lookups.back().name);
@@ -493,7 +493,7 @@ TEST(RunOnce, EveryEndOfARunGivesItsExitStatus) {
        "\r\nError:\r\nNo Surface Selected\r\nPress Enter to exit\r\n"},
       {"a failed editor call", "\r\nA\r\nN\r\n\r\n", levelFails, 1, unexpected},
       {"a failed call at connection is no missing editor", "\r\n",
-       [](FakeJed& jed, FakeConsole&) { jed.app.members.erase(NameOf(jed::app::Version)); }, 1,
+       [](FakeJed& jed, FakeConsole&) { jed.app.members.erase(NameOf(jed::app::kVersion)); }, 1,
        unexpected},
       {"an angle that is no number", "abc\r\n\r\n", nullptr, 1, unexpected},
       {"a failure inside the last FailWith", "\r\nA\r\nN\r\n",

@@ -24,9 +24,9 @@ float ReadComponent(const host::Variant& surface, host::Variant& working, jed::Q
 // Reads "surfflags" and writes it back with one added or taken away.
 void ChangeFloorFlag(const host::Variant& surface, host::Variant& working, bool add) {
   const host::Variant one = host::Variant::FromInteger(1);
-  jed::Read(surface, jed::surface::ChangedFlags, working);
+  jed::Read(surface, jed::surface::kChangedFlags, working);
   working = add ? host::Add(working, one) : host::Subtract(working, one);
-  jed::Write(surface, jed::surface::ChangedFlags, host::Arg::Value(working));
+  jed::Write(surface, jed::surface::kChangedFlags, host::Arg::Value(working));
 }
 
 }  // namespace
@@ -87,7 +87,7 @@ bool IsBelowThreshold(float up, long double threshold) {
 
 bool IsFloorSurface(host::Variant surface) {
   host::Variant flags;
-  jed::Read(surface, jed::surface::FloorTestFlags, flags);
+  jed::Read(surface, jed::surface::kFloorTestFlags, flags);
   flags = host::Remainder(flags, host::Variant::FromInteger(2));
   return host::Compare(flags, host::Variant::FromInteger(0)) != host::Ordering::Equal;
 }
@@ -95,14 +95,14 @@ bool IsFloorSurface(host::Variant surface) {
 void Run::ProcessSurface(long double threshold, std::int32_t sectorIndex,
                          std::int32_t surfaceIndex) {
   // The editor may write into both indices; they are this call's own copies.
-  jed::Read(Level, jed::level::GetSurface, Surface,
+  jed::Read(Level, jed::level::kGetSurface, Surface,
             {host::Arg::IntRef(sectorIndex), host::Arg::IntRef(surfaceIndex)});
 
   host::Variant working;
   Vec3 normal;
-  normal.x = ReadComponent(Surface, working, jed::surface::NormalX);
-  normal.y = ReadComponent(Surface, working, jed::surface::NormalY);
-  normal.z = ReadComponent(Surface, working, jed::surface::NormalZ);
+  normal.x = ReadComponent(Surface, working, jed::surface::kNormalX);
+  normal.y = ReadComponent(Surface, working, jed::surface::kNormalY);
+  normal.z = ReadComponent(Surface, working, jed::surface::kNormalZ);
   const float up = DotProduct(normal, UpVector);
 
   if (IsBelowThreshold(up, threshold)) {
@@ -115,7 +115,7 @@ void Run::ProcessSurface(long double threshold, std::int32_t sectorIndex,
     CountOne(FlagsRemoved);
   }
   CountOne(SurfacesProcessed);
-  jed::Call(Surface, jed::surface::Release);
+  jed::Call(Surface, jed::surface::kRelease);
 }
 
 }  // namespace gradix

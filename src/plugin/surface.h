@@ -15,7 +15,8 @@ struct Vec3 {
   float z;
 };
 
-// The editor's upward direction is the z axis.
+// The editor's upward direction is the z axis. Named as the design names it.
+// NOLINTNEXTLINE(readability-identifier-naming)
 inline constexpr Vec3 UpVector{0.0f, 0.0f, 1.0f};
 
 // a.x*b.x + a.y*b.y + a.z*b.z, carried in extended precision and rounded once to a float.

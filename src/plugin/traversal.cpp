@@ -32,13 +32,13 @@ void Run::ProcessSurfaces() {
 
 void Run::ProcessAllSurfaces(long double threshold) {
   host::Variant count;
-  jed::Read(Level, jed::level::Nsectors, count);
+  jed::Read(Level, jed::level::kNsectors, count);
   const std::int32_t lastSector = LastIndex(count);
   if (lastSector < 0) return;
   // Counted so that a last index of 2147483647 ends without stepping past it.
   for (std::int32_t sector = 0;; ++sector) {
-    jed::Read(Level, jed::level::GetSector, Sector, {host::Arg::Int(sector)});
-    jed::Read(Sector, jed::sector::Nsurfaces, count);
+    jed::Read(Level, jed::level::kGetSector, Sector, {host::Arg::Int(sector)});
+    jed::Read(Sector, jed::sector::kNsurfaces, count);
     const std::int32_t lastSurface = LastIndex(count);
     if (lastSurface >= 0) {
       for (std::int32_t surface = 0;; ++surface) {
@@ -53,7 +53,7 @@ void Run::ProcessAllSurfaces(long double threshold) {
 
 void Run::ProcessSelectedSurfaces(long double threshold) {
   host::Variant count;
-  jed::Read(App, jed::app::NMultiSelected, count, {host::Arg::Int(1)});
+  jed::Read(App, jed::app::kNMultiSelected, count, {host::Arg::Int(1)});
   const std::int32_t selected = host::ToInteger(count);
   if (selected == 0) FailWith(kNoSurfaceSelected);
   // The editor writes each selected surface's indices here; an entry it leaves unwritten is
@@ -62,7 +62,7 @@ void Run::ProcessSelectedSurfaces(long double threshold) {
   std::int32_t surfaceHolder = 0;
   for (std::int32_t index = 0; index < selected; ++index) {
     outside.console.Write(".");
-    jed::Call(App, jed::app::GetSelectedSF,
+    jed::Call(App, jed::app::kGetSelectedSF,
               {host::Arg::Int(index), host::Arg::IntRef(sectorHolder),
                host::Arg::IntRef(surfaceHolder)});
     ProcessSurface(threshold, sectorHolder, surfaceHolder);

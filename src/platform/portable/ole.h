@@ -107,12 +107,15 @@ constexpr HRESULT HRESULT_FROM_WIN32(DWORD error) {
 // ---------------------------------------------------------------------------------------------
 // GUIDs
 
+// GUID, CY and DECIMAL keep the names Windows gives their fields.
+// NOLINTBEGIN(readability-identifier-naming)
 struct GUID {
   std::uint32_t Data1;
   std::uint16_t Data2;
   std::uint16_t Data3;
   std::uint8_t Data4[8];
 };
+// NOLINTEND(readability-identifier-naming)
 using IID = GUID;
 using CLSID = GUID;
 using LPCLSID = CLSID*;
@@ -160,6 +163,7 @@ enum VARENUM : VARTYPE {
   VT_TYPEMASK = 0x0fff,
 };
 
+// NOLINTBEGIN(readability-identifier-naming)
 union CY {
   struct {
     std::uint32_t Lo;
@@ -167,6 +171,7 @@ union CY {
   };
   LONGLONG int64;
 };
+// NOLINTEND(readability-identifier-naming)
 
 struct IUnknown;
 struct IDispatch;
@@ -177,6 +182,7 @@ using LPVARIANT = VARIANT*;
 
 // A 96-bit unsigned integer, a sign and a power of ten (0 to 28) that divides it. It fills a
 // whole VARIANT: its first word is where the type code stands.
+// NOLINTBEGIN(readability-identifier-naming)
 struct DECIMAL {
   USHORT wReserved;
   union {
@@ -195,6 +201,7 @@ struct DECIMAL {
     ULONGLONG Lo64;
   };
 };
+// NOLINTEND(readability-identifier-naming)
 constexpr BYTE DECIMAL_NEG = 0x80;
 
 // 16 bytes: the type code, three reserved words, an 8-byte value; or a DECIMAL over all of it.
