@@ -1,9 +1,9 @@
 // The failures that host access raises. Each carries the text it was raised with: the system's
 // message for a status, the editor's own description, or one of the fixed texts below; those
 // texts are what every failure of a late-bound call or a variant operation says, whoever
-// catches it. The program itself prints none of them: a failure that leaves a stage ends the
-// run with its own "Unexpected Error.", and the last-resort report sees only failures of the
-// console. Tests read the texts.
+// catches it. The program shows none of them: a failure that leaves a stage ends the run with
+// "Unexpected Error.", and the last-resort report writes only what fails while that message is
+// written (the console's own failure texts, or exhausted memory). Tests read the texts.
 #pragma once
 
 #include <stdexcept>
