@@ -14,8 +14,9 @@
 #include <vector>
 
 #include "host/failure.h"
-#include "support/fake_dispatch.h"
 #include "host/variant.h"
+#include "support/fake_dispatch.h"
+#include "support/variants.h"
 
 namespace {
 
@@ -87,16 +88,11 @@ BSTR MakeText(Bytes& in) {
 
 // A value held directly, owning what it holds.
 VARIANT MakeDirect(Bytes& in, World& world) {
-  VARIANT raw;
-  std::memset(&raw, 0, sizeof raw);
-  raw.vt = kKinds[in.Byte() % (sizeof kKinds / sizeof kKinds[0])];
+  VARIANT raw = test_support::raw::Make(kKinds[in.Byte() % (sizeof kKinds / sizeof kKinds[0])]);
   switch (raw.vt) {
     case VT_EMPTY: case VT_NULL: break;
     case VT_BSTR: raw.bstrVal = MakeText(in); break;
-    case VT_DISPATCH:
-      raw.pdispVal = &world.object;
-      world.object.AddRef();
-      break;
+    case VT_DISPATCH: raw = test_support::raw::Object(world.object); break;
     case VT_UNKNOWN:
       raw.punkVal = &world.unknown;
       world.unknown.AddRef();
@@ -114,26 +110,19 @@ VARIANT MakeDirect(Bytes& in, World& world) {
 
 // A value that owns nothing but points at one of the world's values.
 VARIANT MakeReference(Bytes& in, World& world) {
-  VARIANT raw;
-  std::memset(&raw, 0, sizeof raw);
+  using test_support::raw::ByReference;
   const std::uint8_t how = in.Byte();
   if (how % 8 == 0 && !world.referenced.empty()) {
     // A VT_VARIANT reference to a Variant kept earlier, which may itself be a reference.
-    raw.vt = VT_VARIANT | VT_BYREF;
-    raw.pvarVal = &world.referenced[in.Byte() % world.referenced.size()];
-    return raw;
+    return ByReference(VT_VARIANT, &world.referenced[in.Byte() % world.referenced.size()]);
   }
   VARIANT& target = world.referenced.emplace_back(MakeDirect(in, world));
   if (target.vt == VT_EMPTY || target.vt == VT_NULL) {
-    raw.vt = VT_VARIANT | VT_BYREF;  // a plain reference to these kinds means nothing
-    raw.pvarVal = &target;
-    return raw;
+    return ByReference(VT_VARIANT, &target);  // a plain reference to these kinds means nothing
   }
-  raw.vt = static_cast<VARTYPE>(target.vt | VT_BYREF);
   // A DECIMAL fills the whole VARIANT; every other value stands at its value.
   void* value = target.vt == VT_DECIMAL ? static_cast<void*>(&target.decVal) : &target.llVal;
-  raw.byref = how % 31 == 1 ? nullptr : value;  // a null reference now and then
-  return raw;
+  return ByReference(target.vt, how % 31 == 1 ? nullptr : value);  // now and then a null one
 }
 
 Variant MakeValue(Bytes& in, World& world) {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,9 +14,11 @@
 namespace host {
 namespace {
 
+using test_support::ByReference;
 using test_support::FakeDispatch;
 using test_support::Hold;
 using test_support::NewText;
+using test_support::Own;
 using test_support::Text;
 
 constexpr DISPID kMember = 17;
@@ -54,22 +55,14 @@ class LateBoundCall : public ::testing::Test {
 
 TEST_F(LateBoundCall, TargetMustHoldAnObject) {
   IDispatch* none = nullptr;
-  VARIANT nullRef;
-  std::memset(&nullRef, 0, sizeof nullRef);
-  nullRef.vt = VT_DISPATCH | VT_BYREF;
-  nullRef.ppdispVal = &none;
   std::vector<Variant> targets;
   targets.emplace_back();
   targets.push_back(Variant::FromInteger(9));
   targets.push_back(Text("Member"));
-  targets.push_back(Variant::Adopt(nullRef));  // a reference to no object
-  nullRef.vt = VT_DISPATCH | VT_BYREF;
-  nullRef.ppdispVal = nullptr;
-  targets.push_back(Variant::Adopt(nullRef));  // a reference to nothing at all
-  VARIANT nullObject;
-  std::memset(&nullObject, 0, sizeof nullObject);
-  nullObject.vt = VT_DISPATCH;
-  targets.push_back(Variant::Adopt(nullObject));  // an object reference without an object
+  targets.push_back(ByReference(VT_DISPATCH, &none));    // a reference to no object
+  targets.push_back(ByReference(VT_DISPATCH, nullptr));  // a reference to nothing at all
+  // An object reference without an object.
+  targets.push_back(Own(test_support::raw::Make(VT_DISPATCH)));
   Variant result = Variant::FromInteger(5);
   for (const Variant& notAnObject : targets) {
     AutomationFailure failure = FailureOf([&] { CallMember(notAnObject, "Member", {}, &result); });
@@ -85,11 +78,7 @@ TEST_F(LateBoundCall, TargetMustHoldAnObject) {
 
 TEST_F(LateBoundCall, LooksUpEveryCallAndInvokesWithTheId) {
   IDispatch* pointer = &editor;
-  VARIANT raw;
-  std::memset(&raw, 0, sizeof raw);
-  raw.vt = VT_DISPATCH | VT_BYREF;
-  raw.ppdispVal = &pointer;
-  const Variant byRef = Variant::Adopt(raw);
+  const Variant byRef = ByReference(VT_DISPATCH, &pointer);
 
   CallMember(target, "Member", {}, nullptr);
   CallMember(byRef, "Member", {}, nullptr);
@@ -287,12 +276,7 @@ TEST_F(LateBoundCall, EveryStatusButOkFailsAndEmptiesTheResult) {
 // it is left to the platform's VariantCopyInd, which under Windows reads through the pointer, so
 // that row runs off Windows only.)
 TEST_F(LateBoundCall, AnswerByReferenceToNothingFailsEveryOperation) {
-  static VARIANT nowhereInside = [] {
-    VARIANT raw;
-    std::memset(&raw, 0, sizeof raw);
-    raw.vt = VT_I4 | VT_BYREF;
-    return raw;
-  }();
+  static VARIANT nowhereInside = test_support::raw::ByReference(VT_I4, nullptr);
   struct Case {
     const char* what;
     VARTYPE vt;
@@ -446,11 +430,7 @@ TEST_F(LateBoundCall, PutMemberWritesOneNamedValue) {
   FakeDispatch other;
   const Variant object = Hold(other);
   IDispatch* pointer = &other;
-  VARIANT raw;
-  std::memset(&raw, 0, sizeof raw);
-  raw.vt = VT_DISPATCH | VT_BYREF;
-  raw.ppdispVal = &pointer;
-  const Variant objectByRef = Variant::Adopt(raw);
+  const Variant objectByRef = ByReference(VT_DISPATCH, &pointer);
   const Variant flags = Variant::FromInteger(0x41);
   struct Case {
     const char* what;

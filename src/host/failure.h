@@ -2,8 +2,9 @@
 // message for a status, the editor's own description, or one of the fixed texts below; those
 // texts are what every failure of a late-bound call or a variant operation says, whoever
 // catches it. The console shows none of them: a failure that leaves a stage ends the run with
-// its own "Unexpected Error.", and the last-resort report sees only failures of the console. The
-// line on the debugger's channel (plugin/diagnostics.h) carries them, and tests read them.
+// "Unexpected Error.", and the last-resort report writes only what fails while that message is
+// written (the console's own failure texts, or exhausted memory). The line on the debugger's
+// channel (plugin/diagnostics.h) carries them, and tests read them.
 #pragma once
 
 #include <stdexcept>

@@ -44,17 +44,14 @@ inline void Read(const host::Variant& target, Property member, host::Variant& re
 inline constexpr const char kProgId[] = "JED.App";
 
 namespace app {
-inline constexpr Query kVersion{"Version"};              // compared with the required version
-inline constexpr Query kVersionForMessage{"version"};    // read again for the version message
-inline constexpr Query kLevel{"Level"};                  // the level object
-inline constexpr Query kMapMode{"MapMode"};              // the map mode, saved at connection
-// Integer 1 by value, or the saved map mode by reference.
-inline constexpr Property kSetMapMode{"MapMode"};
+inline constexpr Query kVersion{"Version"};            // compared with the required version
+inline constexpr Query kVersionForMessage{"version"};  // read again for the version message
+inline constexpr Query kLevel{"Level"};                // the level object
+inline constexpr Query kMapMode{"MapMode"};            // the map mode, saved at connection
+inline constexpr Property kSetMapMode{"MapMode"};      // 1 by value, or the saved mode by reference
 inline constexpr Command kUpdateMap{"UpdateMap"};
-// Integer 1 by value: the number of selected surfaces.
-inline constexpr Query kNMultiSelected{"NMultiSelected"};
-// Index by value, sector and surface by reference.
-inline constexpr Command kGetSelectedSF{"GetSelectedSF"};
+inline constexpr Query kNMultiSelected{"NMultiSelected"};  // 1 by value: the selected surfaces
+inline constexpr Command kGetSelectedSF{"GetSelectedSF"};  // index; sector, surface by reference
 inline constexpr Command kRelease{"release"};
 }  // namespace app
 

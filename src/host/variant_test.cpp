@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
-#include <functional>
 #include <limits>
 #include <string>
 
@@ -18,60 +16,34 @@
 namespace host {
 namespace {
 
+using test_support::Bool;
+using test_support::ByReference;
+using test_support::Cy;
+using test_support::Date;
 using test_support::FakeDispatch;
 using test_support::Hold;
+using test_support::I2;
+using test_support::I4;
+using test_support::Null;
+using test_support::R4;
+using test_support::R8;
 using test_support::Text;
+using test_support::Ui1;
 
-Variant Raw(VARTYPE vt, const std::function<void(VARIANT&)>& set) {
-  VARIANT raw;
-  std::memset(&raw, 0, sizeof raw);
-  raw.vt = vt;
-  set(raw);
-  return Variant::Adopt(raw);
-}
 Variant Empty() { return Variant(); }
-Variant Null() { return Raw(VT_NULL, [](VARIANT&) {}); }
-Variant I2(SHORT v) { return Raw(VT_I2, [v](VARIANT& r) { r.iVal = v; }); }
-Variant I4(std::int32_t v) { return Variant::FromInteger(v); }
-Variant UI1(BYTE v) { return Raw(VT_UI1, [v](VARIANT& r) { r.bVal = v; }); }
-Variant R4(float v) { return Raw(VT_R4, [v](VARIANT& r) { r.fltVal = v; }); }
-Variant R8(double v) { return Variant::FromReal(v); }
-Variant Cy(LONGLONG tenThousandths) {
-  return Raw(VT_CY, [tenThousandths](VARIANT& r) { r.cyVal.int64 = tenThousandths; });
-}
-Variant Date(double v) { return Raw(VT_DATE, [v](VARIANT& r) { r.date = v; }); }
-Variant Bool(bool v) {
-  return Raw(VT_BOOL, [v](VARIANT& r) { r.boolVal = v ? VARIANT_TRUE : VARIANT_FALSE; });
-}
-Variant Error() { return Raw(VT_ERROR, [](VARIANT& r) { r.scode = DISP_E_PARAMNOTFOUND; }); }
+Variant Error() { return test_support::Error(DISP_E_PARAMNOTFOUND); }
 
 // Values that by-reference Variants point at; they outlive every table. The tables are arrays,
 // whose rows are built in place: a vector would copy them, and a copy of a value held by
 // reference is the value itself, which would leave the reference untested.
 LONG refInt = 41;
 double refReal = 3.5;
-VARIANT refVariant = [] {
-  VARIANT raw;
-  std::memset(&raw, 0, sizeof raw);
-  raw.vt = VT_R8;
-  raw.dblVal = 2.5;
-  return raw;
-}();
-Variant IntByRef() { return Raw(VT_I4 | VT_BYREF, [](VARIANT& r) { r.plVal = &refInt; }); }
-Variant RealByRef() { return Raw(VT_R8 | VT_BYREF, [](VARIANT& r) { r.pdblVal = &refReal; }); }
-VARIANT refVariantByRef = [] {
-  VARIANT raw;
-  std::memset(&raw, 0, sizeof raw);
-  raw.vt = VT_VARIANT | VT_BYREF;
-  raw.pvarVal = &refVariant;
-  return raw;
-}();
-Variant VariantByRef() {
-  return Raw(VT_VARIANT | VT_BYREF, [](VARIANT& r) { r.pvarVal = &refVariant; });
-}
-Variant VariantByRefByRef() {
-  return Raw(VT_VARIANT | VT_BYREF, [](VARIANT& r) { r.pvarVal = &refVariantByRef; });
-}
+VARIANT refVariant = test_support::raw::R8(2.5);
+VARIANT refVariantByRef = test_support::raw::ByReference(VT_VARIANT, &refVariant);
+Variant IntByRef() { return ByReference(VT_I4, &refInt); }
+Variant RealByRef() { return ByReference(VT_R8, &refReal); }
+Variant VariantByRef() { return ByReference(VT_VARIANT, &refVariant); }
+Variant VariantByRefByRef() { return ByReference(VT_VARIANT, &refVariantByRef); }
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -114,7 +86,7 @@ TEST(VariantConversion, ToInteger) {
   const Case cases[] = {
       {"I4", I4(-5), -5},
       {"I2 sign-extended", I2(-7), -7},
-      {"byte zero-extended", UI1(200), 200},
+      {"byte zero-extended", Ui1(200), 200},
       {"2.5 to even", R8(2.5), 2},
       {"3.5 to even", R8(3.5), 4},
       {"-2.5 to even", R8(-2.5), -2},
@@ -175,7 +147,7 @@ TEST(VariantConversion, ToReal) {
       {"currency", Cy(12345), 1.2345},
       {"empty", Empty(), 0.0},
       {"true", Bool(true), -1.0},
-      {"byte", UI1(255), 255.0},
+      {"byte", Ui1(255), 255.0},
       {"text", Text("0.5"), 0.5},
       {"by reference", RealByRef(), 3.5},
   };
@@ -203,7 +175,7 @@ TEST(VariantArithmetic, Results) {
       {"int reaches the bottom", Subtract, I4(-2147483647), I4(1), VT_I4, -2147483648.0},
       {"int leaves 32 bits below", Subtract, I4(-2147483647 - 1), I4(1), VT_R8, -2147483649.0},
       {"I2 + int", Add, I2(-3), I4(1), VT_I4, -2},
-      {"byte + int", Add, UI1(255), I4(1), VT_I4, 256},
+      {"byte + int", Add, Ui1(255), I4(1), VT_I4, 256},
       {"real + int", Add, R8(0.5), I4(1), VT_R8, 1.5},
       {"R4 - int", Subtract, R4(0.25f), I4(1), VT_R8, -0.75},
       {"text + int", Add, Text("7"), I4(1), VT_R8, 8},
@@ -283,7 +255,7 @@ TEST(VariantCompare, Orderings) {
   const Case cases[] = {
       {"int > int", I4(1), I4(0), Ordering::Greater},
       {"int = int", I4(0), I4(0), Ordering::Equal},
-      {"byte and negative int", UI1(200), I4(-1), Ordering::Greater},
+      {"byte and negative int", Ui1(200), I4(-1), Ordering::Greater},
       {"null < int", Null(), I4(0), Ordering::Less},
       {"null < real", Null(), R8(-1e300), Ordering::Less},
       {"int > null", I4(0), Null(), Ordering::Greater},
@@ -357,11 +329,7 @@ TEST(VariantOwnership, ObjectReferencesAreCounted) {
 
     // A by-reference object is copied as the object it points at, with a reference of its own.
     IDispatch* pointer = &object;
-    VARIANT raw;
-    std::memset(&raw, 0, sizeof raw);
-    raw.vt = VT_DISPATCH | VT_BYREF;
-    raw.ppdispVal = &pointer;
-    const Variant byRef = Variant::Adopt(raw);
+    const Variant byRef = ByReference(VT_DISPATCH, &pointer);
     Variant value = byRef;
     EXPECT_EQ(value.Type(), VT_DISPATCH);
     EXPECT_EQ(object.refs, 3u);

@@ -34,6 +34,9 @@ void Run::FailWith(std::string_view message) {
 
 namespace {
 
+// The message of every failure that no condition of its own names.
+constexpr char kUnexpectedError[] = "Unexpected Error.";
+
 // The last resort: a failure inside the FailWith of the catch-all, written as it is.
 void ReportLastResort(Console& console, const char* description) noexcept {
   try {

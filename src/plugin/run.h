@@ -1,14 +1,15 @@
-// One run of the plug-in: its state (the settings, counters, saved map mode, editor objects and
-// the console) and its stages over it, each in a file of its own:
-//   ShowBanner       banner.cpp
+// One run of the plug-in: its state (the settings, counters, saved map mode and editor objects),
+// what it reaches outside itself (its Outside: the console, the editor's factory, the locale's
+// decimal symbol) and its stages over it, each in a file of its own:
+//   ShowBanner       banner.cpp (the frame of the console's lines in frame.h)
 //   ConnectToHost    connection.cpp (with CloseConnection, the first half of FinishAndReport)
 //   AskOptions       options.cpp (with the angle's parsing, ParseInteger)
 //   ProcessSurfaces  traversal.cpp
 //   ProcessSurface   surface.cpp (with the floor rule)
 //   FinishAndReport  report.cpp
-//   FailWith         run.cpp, with the run driver: the five stages under one catch-all, where a
-//                    failure that escapes a stage (a failed editor call among them) becomes
-//                    "Unexpected Error.", and the exit status
+//   FailWith         run.cpp, with the run driver RunOnce: the five stages under one catch-all,
+//                    where a failure that escapes a stage (a failed editor call among them)
+//                    becomes "Unexpected Error.", and the exit status
 // The stages share nothing but the Run's fields, and reach outside the run only through its
 // Outside: each can run alone on a Run of its own.
 #pragma once
@@ -31,8 +32,6 @@ namespace gradix {
 // pass every handler that catches failures. The stack unwinds on the way, so temporaries let go
 // of the editor's objects before the shut-down.
 struct RunEnded {};
-
-inline constexpr char kUnexpectedError[] = "Unexpected Error.";
 
 // Everything a run reaches outside itself, handed to it by the run driver (or by a test).
 struct Outside {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <new>
 #include <string>
@@ -26,6 +25,7 @@ namespace {
 
 using test_support::FakeConsole;
 using test_support::FakeDispatch;
+namespace raw = test_support::raw;
 
 // A factory of the editor's object that finds no editor, as where "JED.App" is not registered.
 host::Variant NoEditor(const char*) {
@@ -73,23 +73,16 @@ class FakeJed {
       switch (app.invokes.back().id) {
         case 1:
         case 2:
-          result->vt = versionAsFloat ? VT_R4 : VT_R8;
-          if (versionAsFloat) result->fltVal = static_cast<float>(version);
-          if (!versionAsFloat) result->dblVal = version;
+          *result = versionAsFloat ? raw::R4(static_cast<float>(version)) : raw::R8(version);
           break;
-        case 3:
-          level.AddRef();
-          result->vt = VT_DISPATCH;
-          result->pdispVal = &level;
-          break;
-        case 4: result->vt = VT_I4; result->lVal = mapMode; break;
-        case 6: result->vt = VT_I4; result->lVal = 0; break;
+        case 3: *result = raw::Object(level); break;
+        case 4: *result = raw::I4(mapMode); break;
+        case 6: *result = raw::I4(0); break;
         default: break;
       }
     };
     level.members = {{NameOf(jed::level::kNsectors), 1}};
-    level.value.vt = VT_I4;
-    level.value.lVal = 0;
+    level.value = raw::I4(0);
   }
 
   // The editor's factory: hands out the application object, or finds no editor when `absent`.
@@ -131,9 +124,7 @@ class FakeEditor {
   FakeEditor(Vec3 normal, std::int32_t initialFlags) : flags(initialFlags), normal_(normal) {
     level_.members = {{NameOf(jed::level::kGetSurface), 1}};
     level_.onInvoke = [this](DISPPARAMS&, VARIANT* result, EXCEPINFO&) {
-      surface_.AddRef();
-      result->vt = VT_DISPATCH;
-      result->pdispVal = &surface_;
+      *result = raw::Object(surface_);
     };
     surface_.members = {{NameOf(jed::surface::kNormalX), NormalX},
                         {NameOf(jed::surface::kNormalY), NormalY},
@@ -153,11 +144,11 @@ class FakeEditor {
       }
       if (result == nullptr) return;
       switch (call.id) {
-        case NormalX: result->vt = VT_R4; result->fltVal = normal_.x; break;
-        case NormalY: result->vt = VT_R4; result->fltVal = normal_.y; break;
-        case NormalZ: result->vt = VT_R4; result->fltVal = normal_.z; break;
+        case NormalX: *result = raw::R4(normal_.x); break;
+        case NormalY: *result = raw::R4(normal_.y); break;
+        case NormalZ: *result = raw::R4(normal_.z); break;
         case FloorTestFlags:
-        case ChangedFlags: result->vt = VT_I4; result->lVal = flags; break;
+        case ChangedFlags: *result = raw::I4(flags); break;
         default: break;
       }
     };
@@ -265,36 +256,25 @@ TEST(ProcessSurfaces, WalksEverySurfaceOfEverySectorAndHoldsTheLastSector) {
                    {NameOf(jed::level::kGetSurface), 3}};
   level.onInvoke = [&](DISPPARAMS& params, VARIANT* result, EXCEPINFO&) {
     switch (level.invokes.back().id) {
-      case 1: result->vt = VT_I4; result->lVal = 2; break;
-      case 2: {
-        FakeDispatch& sector = sectors[params.rgvarg[0].lVal];
-        sector.AddRef();
-        result->vt = VT_DISPATCH;
-        result->pdispVal = &sector;
-        break;
-      }
+      case 1: *result = raw::I4(2); break;
+      case 2: *result = raw::Object(sectors[params.rgvarg[0].lVal]); break;
       case 3:  // the sector index is the first argument, so the last slot
         fetched.emplace_back(*params.rgvarg[1].plVal, *params.rgvarg[0].plVal);
-        surface.AddRef();
-        result->vt = VT_DISPATCH;
-        result->pdispVal = &surface;
+        *result = raw::Object(surface);
         break;
       default: break;
     }
   };
   for (FakeDispatch& sector : sectors) sector.members = {{NameOf(jed::sector::kNsurfaces), 1}};
-  sectors[0].value.vt = VT_I4;
-  sectors[0].value.lVal = 3;
-  sectors[1].value.vt = VT_I4;
-  sectors[1].value.lVal = 0;
+  sectors[0].value = raw::I4(3);
+  sectors[1].value = raw::I4(0);
   // A flagged floor: its normal and its flags all answer 1.
   surface.members = {{NameOf(jed::surface::kNormalX), 1},
                      {NameOf(jed::surface::kNormalY), 2},
                      {NameOf(jed::surface::kNormalZ), 3},
                      {NameOf(jed::surface::kFloorTestFlags), 4},
                      {NameOf(jed::surface::kRelease), 5}};
-  surface.value.vt = VT_I4;
-  surface.value.lVal = 1;
+  surface.value = raw::I4(1);
 
   Stage stage;
   auto& run = stage.run;
@@ -578,13 +558,6 @@ TEST(HoldsObject, AnObjectDirectlyOrByReference) {
   test_support::FakeDispatch object;
   IDispatch* pointer = &object;
   LONG integer = 7;
-  const auto byReference = [](VARTYPE vt, void* target) {
-    VARIANT raw;
-    std::memset(&raw, 0, sizeof raw);
-    raw.vt = static_cast<VARTYPE>(vt | VT_BYREF);
-    raw.byref = target;
-    return host::Variant::Adopt(raw);
-  };
   struct Case {
     const char* what;
     host::Variant value;
@@ -597,8 +570,8 @@ TEST(HoldsObject, AnObjectDirectlyOrByReference) {
       {"integer", host::Variant::FromInteger(9), false},
       {"text", test_support::Text("sector0"), false},
       {"object", test_support::Hold(object), true},
-      {"object by reference", byReference(VT_DISPATCH, &pointer), true},
-      {"integer by reference", byReference(VT_I4, &integer), false},
+      {"object by reference", test_support::ByReference(VT_DISPATCH, &pointer), true},
+      {"integer by reference", test_support::ByReference(VT_I4, &integer), false},
   };
   for (const Case& c : cases) EXPECT_EQ(HoldsObject(c.value), c.holds) << c.what;
 }

@@ -27,6 +27,7 @@
 #include "host/status_text.h"
 #include "host/variant.h"
 #include "platform/platform.h"
+#include "support/variants.h"
 
 namespace {
 
@@ -216,12 +217,8 @@ std::deque<IDispatch*> referencedObjects;
 std::deque<ValueObject> objects;
 std::vector<Input> inputs;
 
-VARIANT Make(VARTYPE vt) {
-  VARIANT v;
-  std::memset(&v, 0, sizeof v);
-  v.vt = vt;
-  return v;
-}
+using test_support::raw::ByReference;
+using test_support::raw::Make;
 
 // Adds a value to the table, once: by its name, which is the value written out unless given.
 void Add(const VARIANT& v, bool faults = false, std::string name = {}) {
@@ -237,26 +234,10 @@ void AddScalar(VARTYPE vt, T value) {
   Add(v);
 }
 
-BSTR Text(const std::u16string& text) {
-  std::vector<OLECHAR> units(text.begin(), text.end());
-  BSTR bstr = SysAllocStringLen(units.data(), static_cast<UINT>(units.size()));
-  texts.push_back(bstr);
-  return bstr;
-}
-
-VARIANT TextValue(const std::u16string& text) {
-  VARIANT v = Make(VT_BSTR);
-  v.bstrVal = Text(text);
-  return v;
-}
-
-VARIANT DecimalValue(bool negative, BYTE scale, std::uint32_t hi, std::uint64_t lo) {
-  VARIANT v = Make(VT_EMPTY);
-  v.decVal.scale = scale;
-  v.decVal.sign = negative ? DECIMAL_NEG : 0;
-  v.decVal.Hi32 = hi;
-  v.decVal.Lo64 = lo;
-  v.vt = VT_DECIMAL;  // the type code stands in the DECIMAL's reserved word
+// A text that the probe frees as it ends.
+VARIANT TextValue(std::u16string_view text) {
+  const VARIANT v = test_support::raw::Text(text);
+  texts.push_back(v.bstrVal);
   return v;
 }
 
@@ -276,22 +257,14 @@ void AddObject(const VARIANT& value, HRESULT status = S_OK) {
 
 // A reference to a copy of `value`'s scalar, in the kind of `value`.
 VARIANT ReferenceTo(const VARIANT& value) {
-  VARIANT v = Make(static_cast<VARTYPE>(value.vt | VT_BYREF));
   if (value.vt == VT_DECIMAL) {
-    referencedDecimals.push_back(value.decVal);
-    v.pdecVal = &referencedDecimals.back();
-  } else {
-    referencedScalars.push_back(value.llVal);
-    v.byref = &referencedScalars.back();
+    return ByReference(value.vt, &referencedDecimals.emplace_back(value.decVal));
   }
-  return v;
+  return ByReference(value.vt, &referencedScalars.emplace_back(value.llVal));
 }
 
 VARIANT VariantReferenceTo(const VARIANT& value) {
-  referencedVariants.push_back(value);
-  VARIANT v = Make(VT_VARIANT | VT_BYREF);
-  v.pvarVal = &referencedVariants.back();
-  return v;
+  return ByReference(VT_VARIANT, &referencedVariants.emplace_back(value));
 }
 
 void AddValues() {
@@ -318,9 +291,7 @@ void AddValues() {
   for (LONGLONG x : std::initializer_list<LONGLONG>{0, 1LL, 5000LL, 15000LL, 25000LL, -15000LL, -25000LL, 8000LL, 70000LL,
                      21474836475000LL, 21474836474999LL, -21474836485000LL,
                      std::numeric_limits<LONGLONG>::max(), std::numeric_limits<LONGLONG>::min()}) {
-    VARIANT v = Make(VT_CY);
-    v.cyVal.int64 = x;
-    Add(v);
+    Add(test_support::raw::Cy(x));
   }
   for (double x : {0.0, 1.5, 2.5, -1.5, 0.8, 36526.5, 2958465.99, 1e10, -1e10}) {
     AddScalar<double>(VT_DATE, x);
@@ -365,14 +336,12 @@ void AddValues() {
                        Dec{true, 0, 0xFFFFFFFFU, 0xFFFFFFFFFFFFFFFFULL},
                        Dec{false, 28, 0xFFFFFFFFU, 0xFFFFFFFFFFFFFFFFULL},
                        Dec{false, 10, 0, 25000000001ULL}, Dec{false, 29, 0, 1}}) {
-    Add(DecimalValue(d.negative, d.scale, d.hi, d.lo));
+    Add(test_support::raw::Decimal(d.lo, d.scale, d.negative, d.hi));
   }
 
   // Objects: their value property decides.
-  VARIANT five = Make(VT_I4);
-  five.lVal = 5;
-  VARIANT half = Make(VT_R8);
-  half.dblVal = 2.5;
+  const VARIANT five = test_support::raw::I4(5);
+  const VARIANT half = test_support::raw::R8(2.5);
   AddObject(five);
   AddObject(half);
   AddObject(TextValue(u"7"));
@@ -424,7 +393,7 @@ void AddValues() {
       u"0.7071067811865476"sv, u"0,7071067811865476"sv, u"6.123233995736766e-17"sv,
       u"-1.8369701987210297e-16"sv, u"1.0"sv, u"1,0"sv, u"0.80"sv, u"0,8"sv, u"1.2.0"sv,
       u"12"sv, u" 12 "sv, u"12.0"sv, u"12,0"sv, u"1.000.000"sv, u"-0.0000001"sv};
-  for (const std::u16string_view text : kTexts) Add(TextValue(std::u16string(text)));
+  for (const std::u16string_view text : kTexts) Add(TextValue(text));
   VARIANT nullText = Make(VT_BSTR);
   Add(nullText);
 
@@ -441,23 +410,14 @@ void AddValues() {
       if (vt != VT_BSTR || i % 5 == 0) Add(VariantReferenceTo(value));
     }
   }
-  Text(u"2.5");
-  BSTR* textReference = &texts.back();
-  VARIANT byReferenceText = Make(VT_BSTR | VT_BYREF);
-  byReferenceText.pbstrVal = textReference;
-  Add(byReferenceText);
-  BSTR* nullTextReference = &texts.emplace_back(nullptr);
-  byReferenceText.pbstrVal = nullTextReference;
-  Add(byReferenceText);
-  VARIANT objectReference = Make(VT_DISPATCH | VT_BYREF);
-  objectReference.ppdispVal = &referencedObjects.emplace_back(Object(five).pdispVal);
-  Add(objectReference);
-  objectReference.ppdispVal = &referencedObjects.emplace_back(nullptr);
-  Add(objectReference);
+  TextValue(u"2.5");
+  Add(ByReference(VT_BSTR, &texts.back()));
+  Add(ByReference(VT_BSTR, &texts.emplace_back(nullptr)));
+  Add(ByReference(VT_DISPATCH, &referencedObjects.emplace_back(Object(five).pdispVal)));
+  Add(ByReference(VT_DISPATCH, &referencedObjects.emplace_back(nullptr)));
   Add(VariantReferenceTo(Make(VT_UNKNOWN)));
   // Nested references: a VARIANT reference to a VARIANT that is a reference again.
-  VARIANT seven = Make(VT_I2);
-  seven.iVal = 7;
+  const VARIANT seven = test_support::raw::I2(7);
   Add(VariantReferenceTo(ReferenceTo(seven)));
   Add(VariantReferenceTo(VariantReferenceTo(seven)));
   // References that point nowhere.

@@ -122,6 +122,23 @@ ssize_t WriteWithoutSignal(int fd, const char* data, std::size_t size) {
 // some file of the program's own, which the debugger's channel must not write into.
 const bool kStandardErrorAtStart = IsOpen(STDERR_FILENO);
 
+// What ReadFile and WriteFile check first: the count of bytes done is 0 until some are, the
+// handle must be a descriptor, and a buffer must be given for any bytes. Gives the descriptor,
+// or -1 with the last error set.
+int TransferDescriptor(HANDLE handle, const void* buffer, DWORD size, DWORD* done) {
+  if (done != nullptr) *done = 0;
+  const int fd = Descriptor(handle);
+  if (fd < 0) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return -1;
+  }
+  if (buffer == nullptr && size != 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
 HANDLE GetStdHandle(DWORD nStdHandle) {
@@ -156,16 +173,8 @@ DWORD GetFileType(HANDLE hFile) {
 
 BOOL ReadFile(HANDLE hFile, void* lpBuffer, DWORD nNumberOfBytesToRead,
               DWORD* lpNumberOfBytesRead, void* /*lpOverlapped*/) {
-  if (lpNumberOfBytesRead != nullptr) *lpNumberOfBytesRead = 0;
-  const int fd = Descriptor(hFile);
-  if (fd < 0) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  if (lpBuffer == nullptr && nNumberOfBytesToRead != 0) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  const int fd = TransferDescriptor(hFile, lpBuffer, nNumberOfBytesToRead, lpNumberOfBytesRead);
+  if (fd < 0) return FALSE;
   if (nNumberOfBytesToRead == 0) return TRUE;
   const std::size_t size = nNumberOfBytesToRead;
   const ssize_t got = isatty(fd) ? ReadTerminal(fd, static_cast<char*>(lpBuffer), size)
@@ -180,16 +189,9 @@ BOOL ReadFile(HANDLE hFile, void* lpBuffer, DWORD nNumberOfBytesToRead,
 
 BOOL WriteFile(HANDLE hFile, const void* lpBuffer, DWORD nNumberOfBytesToWrite,
                DWORD* lpNumberOfBytesWritten, void* /*lpOverlapped*/) {
-  if (lpNumberOfBytesWritten != nullptr) *lpNumberOfBytesWritten = 0;
-  const int fd = Descriptor(hFile);
-  if (fd < 0) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  if (lpBuffer == nullptr && nNumberOfBytesToWrite != 0) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  const int fd =
+      TransferDescriptor(hFile, lpBuffer, nNumberOfBytesToWrite, lpNumberOfBytesWritten);
+  if (fd < 0) return FALSE;
   const char* data = static_cast<const char*>(lpBuffer);
   DWORD done = 0;
   while (done < nNumberOfBytesToWrite) {

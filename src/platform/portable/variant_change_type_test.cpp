@@ -9,6 +9,7 @@
 #include "platform/portable/locale.h"
 #include "support/fake_dispatch.h"
 #include "support/scoped_locale.h"
+#include "support/variants.h"
 
 namespace {
 
@@ -16,49 +17,24 @@ using test_support::ScopedLocale;
 
 using test_support::FakeDispatch;
 
-VARIANT Make(VARTYPE vt) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = vt;
-  return v;
-}
-VARIANT I2(SHORT x) { VARIANT v = Make(VT_I2); v.iVal = x; return v; }
-VARIANT I4(LONG x) { VARIANT v = Make(VT_I4); v.lVal = x; return v; }
-VARIANT R4(float x) { VARIANT v = Make(VT_R4); v.fltVal = x; return v; }
-VARIANT R8(double x) { VARIANT v = Make(VT_R8); v.dblVal = x; return v; }
-VARIANT Date(double x) { VARIANT v = Make(VT_DATE); v.date = x; return v; }
-VARIANT Cy(LONGLONG x) { VARIANT v = Make(VT_CY); v.cyVal.int64 = x; return v; }
-VARIANT Bool(bool x) { VARIANT v = Make(VT_BOOL); v.boolVal = x ? VARIANT_TRUE : VARIANT_FALSE; return v; }
-VARIANT Ui1(BYTE x) { VARIANT v = Make(VT_UI1); v.bVal = x; return v; }
-VARIANT I1(signed char x) { VARIANT v = Make(VT_I1); v.bVal = static_cast<BYTE>(x); return v; }
-VARIANT Ui2(USHORT x) { VARIANT v = Make(VT_UI2); v.iVal = static_cast<SHORT>(x); return v; }
-VARIANT Ui4(ULONG x) { VARIANT v = Make(VT_UI4); v.lVal = static_cast<LONG>(x); return v; }
-VARIANT RawBool(SHORT x) { VARIANT v = Make(VT_BOOL); v.boolVal = x; return v; }
-// A DECIMAL of `magnitude` (low 64 bits) divided by 10^scale.
-VARIANT Dec(ULONGLONG magnitude, BYTE scale, bool negative = false, ULONG high = 0) {
-  VARIANT v = Make(VT_EMPTY);
-  v.decVal.Lo64 = magnitude;
-  v.decVal.Hi32 = high;
-  v.decVal.scale = scale;
-  v.decVal.sign = negative ? DECIMAL_NEG : 0;
-  v.vt = VT_DECIMAL;
-  return v;
-}
-VARIANT Error() { VARIANT v = Make(VT_ERROR); v.scode = E_FAIL; return v; }
-// The tables only borrow their texts; they are freed when the test program ends.
-struct Texts {
-  ~Texts() {
-    for (BSTR text : all) SysFreeString(text);
-  }
-  std::vector<BSTR> all;
-};
-VARIANT Text(const std::u16string& s) {
-  static Texts texts;
-  VARIANT v = Make(VT_BSTR);
-  v.bstrVal = SysAllocStringLen(s.data(), static_cast<UINT>(s.size()));
-  texts.all.push_back(v.bstrVal);
-  return v;
-}
+using test_support::raw::Bool;
+using test_support::raw::Cy;
+using test_support::raw::Date;
+using test_support::raw::I1;
+using test_support::raw::I2;
+using test_support::raw::I4;
+using test_support::raw::Make;
+using test_support::raw::R4;
+using test_support::raw::R8;
+using test_support::raw::Ui1;
+using test_support::raw::Ui2;
+using test_support::raw::Ui4;
+using test_support::raw::BoolBits;
+using test_support::raw::ByReference;
+using test_support::raw::Decimal;
+VARIANT Error() { return test_support::raw::Error(E_FAIL); }
+// The tables only borrow their texts.
+VARIANT Text(std::u16string_view text) { return test_support::raw::TableText(text); }
 
 // The result as a number.
 struct Outcome {
@@ -123,25 +99,25 @@ TEST(VariantChangeTypeEx, ToNumbers) {
       {"byte to R8", Ui1(200), VT_R8, S_OK, 200},
       {"R4 widened", R4(0.1f), VT_R8, S_OK, static_cast<double>(0.1f)},
       // A boolean is passed on as it stands: an editor may answer true as 1.
-      {"BOOL 1 to I4", RawBool(1), VT_I4, S_OK, 1},
-      {"BOOL 1 to R8", RawBool(1), VT_R8, S_OK, 1},
+      {"BOOL 1 to I4", BoolBits(1), VT_I4, S_OK, 1},
+      {"BOOL 1 to R8", BoolBits(1), VT_R8, S_OK, 1},
       // An unsigned kind as wide as the signed one is taken bit for bit.
       {"UI4 top to I4", Ui4(4294967295u), VT_I4, S_OK, -1},
       {"UI4 2^31 to I4", Ui4(2147483648u), VT_I4, S_OK, -2147483648.0},
       {"UI2 top to I4", Ui2(65535), VT_I4, S_OK, 65535},
       {"I1 -1 to I4", I1(-1), VT_I4, S_OK, -1},
       // DECIMAL: rounded exactly, halves to even; the nearest double.
-      {"DECIMAL 2.5", Dec(25, 1), VT_I4, S_OK, 2},
-      {"DECIMAL 3.5", Dec(35, 1), VT_I4, S_OK, 4},
-      {"DECIMAL -2.5", Dec(25, 1, true), VT_I4, S_OK, -2},
-      {"DECIMAL beyond the half", Dec(25000000001, 10), VT_I4, S_OK, 3},
-      {"DECIMAL 0.8", Dec(8, 1), VT_R8, S_OK, 0.8},
-      {"DECIMAL -0 is 0", Dec(0, 0, true), VT_R8, S_OK, 0},
-      {"DECIMAL of 96 bits", Dec(~0ULL, 0, false, ~0U), VT_R8, S_OK, 79228162514264337593543950335.0},
-      {"DECIMAL too large for I4", Dec(2147483648, 0), VT_I4, DISP_E_OVERFLOW, 0},
-      {"DECIMAL smallest I4", Dec(21474836485, 1, true), VT_I4, S_OK, -2147483648.0},
-      {"DECIMAL scale 28", Dec(15, 28), VT_R8, S_OK, 15e-28},
-      {"DECIMAL scale 29", Dec(15, 29), VT_R8, E_INVALIDARG, 0},
+      {"DECIMAL 2.5", Decimal(25, 1), VT_I4, S_OK, 2},
+      {"DECIMAL 3.5", Decimal(35, 1), VT_I4, S_OK, 4},
+      {"DECIMAL -2.5", Decimal(25, 1, true), VT_I4, S_OK, -2},
+      {"DECIMAL beyond the half", Decimal(25000000001, 10), VT_I4, S_OK, 3},
+      {"DECIMAL 0.8", Decimal(8, 1), VT_R8, S_OK, 0.8},
+      {"DECIMAL -0 is 0", Decimal(0, 0, true), VT_R8, S_OK, 0},
+      {"DECIMAL of 96 bits", Decimal(~0ULL, 0, false, ~0U), VT_R8, S_OK, 79228162514264337593543950335.0},
+      {"DECIMAL too large for I4", Decimal(2147483648, 0), VT_I4, DISP_E_OVERFLOW, 0},
+      {"DECIMAL smallest I4", Decimal(21474836485, 1, true), VT_I4, S_OK, -2147483648.0},
+      {"DECIMAL scale 28", Decimal(15, 28), VT_R8, S_OK, 15e-28},
+      {"DECIMAL scale 29", Decimal(15, 29), VT_R8, E_INVALIDARG, 0},
   };
   CheckNumbers(std::begin(cases), std::end(cases));
 }
@@ -223,22 +199,15 @@ TEST(VariantChangeTypeEx, ByReferenceSourcesConvertTheirValue) {
   double real = 3.5;
   BSTR text = test_support::NewText("12");
   VARIANT inner = I2(9);
-  VARIANT src = Make(VT_R8 | VT_BYREF);
-  src.pdblVal = &real;
-  EXPECT_EQ(Change(src, VT_I4).number, 4);
-  src = Make(VT_BSTR | VT_BYREF);
-  src.pbstrVal = &text;
-  EXPECT_EQ(Change(src, VT_R8).number, 12);
-  src = Make(VT_VARIANT | VT_BYREF);
-  src.pvarVal = &inner;
-  EXPECT_EQ(Change(src, VT_I4).number, 9);
+  EXPECT_EQ(Change(ByReference(VT_R8, &real), VT_I4).number, 4);
+  EXPECT_EQ(Change(ByReference(VT_BSTR, &text), VT_R8).number, 12);
+  EXPECT_EQ(Change(ByReference(VT_VARIANT, &inner), VT_I4).number, 9);
   SysFreeString(text);
 }
 
 TEST(VariantChangeTypeEx, LeavesTheDestinationOnFailureAndWorksInPlace) {
   ScopedLocale c("C");
-  VARIANT v = Make(VT_BSTR);
-  v.bstrVal = test_support::NewText("2.5");  // its own: the conversion frees it
+  VARIANT v = test_support::raw::Text("2.5");  // its own: the conversion frees it
   EXPECT_EQ(VariantChangeTypeEx(&v, &v, LOCALE_USER_DEFAULT, 0, VT_R8), S_OK);
   EXPECT_EQ(v.vt, VT_R8);
   EXPECT_EQ(v.dblVal, 2.5);

@@ -4,27 +4,14 @@
 
 #include "platform/platform.h"
 #include "support/fake_dispatch.h"
+#include "support/variants.h"
 
 namespace {
 
 using test_support::FakeDispatch;
 
-VARIANT Text(const char* text) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_BSTR;
-  v.bstrVal = test_support::NewText(text);
-  return v;
-}
-
-VARIANT Object(FakeDispatch& object) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_DISPATCH;
-  v.pdispVal = &object;
-  object.AddRef();
-  return v;
-}
+using test_support::raw::Object;
+using test_support::raw::Text;
 
 TEST(VariantClear, LetsGoOfWhatItOwnsAndForgetsReferences) {
   FakeDispatch object;
