@@ -118,7 +118,7 @@ function(gradix_wine_test test prefix)
   endif()
 endfunction()
 
-# gradix_add_wine_transcripts(NAME PREFIX CASE-FILE)
+# gradix_add_wine_transcripts(NAME PREFIX CASE-FILE [RUNNER-ARGS...])
 function(gradix_add_wine_transcripts name prefix cases)
   get_filename_component(group ${cases} NAME_WE)
   set(test wine.${name}.${group})
@@ -126,7 +126,7 @@ function(gradix_add_wine_transcripts name prefix cases)
     COMMAND ${Python3_EXECUTABLE} ${GRADIX_TRANSCRIPT_RUNNER}
             --gradix $<TARGET_FILE:gradix>
             --wrapper "${GRADIX_WINE_SCRIPTS}/wine-run ${GRADIX_WINE_ROOT}/${prefix}"
-            --winepath ${cases})
+            --winepath ${ARGN} ${cases})
   set_tests_properties(${test} PROPERTIES LABELS transcript TIMEOUT ${GRADIX_TIMEOUT_WINE_CASES})
   gradix_wine_test(${test} ${prefix})
   # Wine keeps the user locale in the prefix's registry and rewrites it from LC_ALL or LANG
@@ -159,6 +159,11 @@ foreach(cases IN LISTS GRADIX_TRANSCRIPT_CASES)
   list(APPEND copies ${copy})
 endforeach()
 
+# Every case starts a fresh jedsim.exe itself (transcript.py --server) and its client once the
+# server serves, as a running JED serves a plug-in. One file runs a second time with the server
+# started by COM from its registration (LocalServer32), as a client's CoCreateInstance starts it
+# where none runs: Wine then waits a second for the server after starting it, in every case.
+set(GRADIX_WINE_LAUNCHED surface)
 # A local prefix runs one file at a time, and every case starts jedsim.exe, which takes about as
 # long in any case: the files are spread over the prefixes by their number of cases, the largest
 # first, each to the prefix with the fewest cases so far, so that the prefixes finish together.
@@ -188,11 +193,18 @@ foreach(line IN LISTS counted)
     math(EXPR slot "${slot} + 1")
   endforeach()
   list(GET loads ${least} least_load)
+  get_filename_component(group ${copy} NAME_WE)
+  if(group STREQUAL GRADIX_WINE_LAUNCHED)
+    math(EXPR count "${count} * 5")  # each case waits for COM's start of the server as well
+  endif()
   math(EXPR least_load "${least_load} + ${count}")
   list(REMOVE_AT loads ${least})
   list(INSERT loads ${least} ${least_load})
   list(GET local_prefixes ${least} prefix)
-  gradix_add_wine_transcripts(local ${prefix} ${copy})
+  gradix_add_wine_transcripts(local ${prefix} ${copy} --server $<TARGET_FILE:jedsim_exe>)
+  if(group STREQUAL GRADIX_WINE_LAUNCHED)
+    gradix_add_wine_transcripts(launched ${prefix} ${copy})
+  endif()
 endforeach()
 
 # Windows-only cases. The comma as decimal symbol needs no file of its own: version.cases sets
