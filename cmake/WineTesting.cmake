@@ -14,8 +14,7 @@
 #   resources, and two release builds compared.
 #
 # Expects GRADIX_TRANSCRIPT_RUNNER and GRADIX_TRANSCRIPT_CASES from tests/CMakeLists.txt. Where
-# the suite cannot run (no Wine, no Python, a program missing from the build), one test says so
-# and is reported as not run.
+# the suite cannot run (no Wine, no Python), one test says so and is reported as not run.
 if(NOT CMAKE_CROSSCOMPILING)
   return()
 endif()
@@ -24,11 +23,9 @@ if(NOT WINE_PROGRAM)
   gradix_add_skipped_test(wine "no Wine: the Windows suite, its unit tests included, cannot run")
   return()
 endif()
-if(NOT Python3_Interpreter_FOUND OR NOT TARGET gradix OR NOT TARGET jedsim_dll
-   OR NOT TARGET jedsim_exe)
-  message(WARNING "The Wine suite needs Python 3, gradix, jedsim.dll and jedsim.exe: it is "
-                  "reported as skipped")
-  gradix_add_skipped_test(wine "the Wine suite needs Python 3, gradix, jedsim.dll and jedsim.exe")
+if(NOT Python3_Interpreter_FOUND)
+  message(WARNING "The Wine suite needs Python 3: it is reported as skipped")
+  gradix_add_skipped_test(wine "the Wine suite needs Python 3")
   return()
 endif()
 
@@ -43,14 +40,27 @@ foreach(i RANGE 1 ${GRADIX_WINE_LOCAL_PREFIXES})
 endforeach()
 
 # Made at build time: test discovery runs the unit tests under Wine before any fixture could.
-set(prefix_stamps)
-foreach(name plain inproc ${local_prefixes})
+# Wine makes one prefix, wine/template, in which nothing runs; the others are copies of it.
+add_custom_command(
+  OUTPUT ${GRADIX_WINE_ROOT}/template/.made
+  COMMAND ${GRADIX_WINE_SCRIPTS}/wine-prefix ${GRADIX_WINE_ROOT}/template
+  COMMENT "Making the Wine prefix wine/template"
+  VERBATIM)
+# gradix_wine_prefix(NAME): the prefix wine/NAME, a copy of the template; gives its stamp file.
+function(gradix_wine_prefix name stamp_var)
   add_custom_command(
     OUTPUT ${GRADIX_WINE_ROOT}/${name}/.made
     COMMAND ${GRADIX_WINE_SCRIPTS}/wine-prefix ${GRADIX_WINE_ROOT}/${name}
+            ${GRADIX_WINE_ROOT}/template
+    DEPENDS ${GRADIX_WINE_ROOT}/template/.made
     COMMENT "Making the Wine prefix wine/${name}"
     VERBATIM)
-  list(APPEND prefix_stamps ${GRADIX_WINE_ROOT}/${name}/.made)
+  set(${stamp_var} ${GRADIX_WINE_ROOT}/${name}/.made PARENT_SCOPE)
+endfunction()
+set(prefix_stamps)
+foreach(name plain inproc ${local_prefixes})
+  gradix_wine_prefix(${name} stamp)
+  list(APPEND prefix_stamps ${stamp})
 endforeach()
 add_custom_target(wine_prefixes ALL DEPENDS ${prefix_stamps})
 
