@@ -15,8 +15,7 @@
 #   resources, and two release builds compared.
 #
 # Expects GRADIX_TRANSCRIPT_RUNNER and GRADIX_TRANSCRIPT_CASES from tests/CMakeLists.txt. Where
-# the suite cannot run (no Wine, no Python, a program missing from the build), one test says so
-# and is reported as not run.
+# the suite cannot run (no Wine, no Python), one test says so and is reported as not run.
 if(NOT CMAKE_CROSSCOMPILING)
   return()
 endif()
@@ -25,11 +24,9 @@ if(NOT WINE_PROGRAM)
   gradix_add_skipped_test(wine "no Wine: the Windows suite, its unit tests included, cannot run")
   return()
 endif()
-if(NOT Python3_Interpreter_FOUND OR NOT TARGET gradix OR NOT TARGET jedsim_dll
-   OR NOT TARGET jedsim_exe)
-  message(WARNING "The Wine suite needs Python 3, gradix, jedsim.dll and jedsim.exe: it is "
-                  "reported as skipped")
-  gradix_add_skipped_test(wine "the Wine suite needs Python 3, gradix, jedsim.dll and jedsim.exe")
+if(NOT Python3_Interpreter_FOUND)
+  message(WARNING "The Wine suite needs Python 3: it is reported as skipped")
+  gradix_add_skipped_test(wine "the Wine suite needs Python 3")
   return()
 endif()
 
@@ -44,14 +41,27 @@ foreach(i RANGE 1 ${GRADIX_WINE_LOCAL_PREFIXES})
 endforeach()
 
 # Made at build time: test discovery runs the unit tests under Wine before any fixture could.
-set(prefix_stamps)
-foreach(name plain gone inproc ${local_prefixes})
+# Wine makes one prefix, wine/template, in which nothing runs; the others are copies of it.
+add_custom_command(
+  OUTPUT ${GRADIX_WINE_ROOT}/template/.made
+  COMMAND ${GRADIX_WINE_SCRIPTS}/wine-prefix ${GRADIX_WINE_ROOT}/template
+  COMMENT "Making the Wine prefix wine/template"
+  VERBATIM)
+# gradix_wine_prefix(NAME): the prefix wine/NAME, a copy of the template; gives its stamp file.
+function(gradix_wine_prefix name stamp_var)
   add_custom_command(
     OUTPUT ${GRADIX_WINE_ROOT}/${name}/.made
     COMMAND ${GRADIX_WINE_SCRIPTS}/wine-prefix ${GRADIX_WINE_ROOT}/${name}
+            ${GRADIX_WINE_ROOT}/template
+    DEPENDS ${GRADIX_WINE_ROOT}/template/.made
     COMMENT "Making the Wine prefix wine/${name}"
     VERBATIM)
-  list(APPEND prefix_stamps ${GRADIX_WINE_ROOT}/${name}/.made)
+  set(${stamp_var} ${GRADIX_WINE_ROOT}/${name}/.made PARENT_SCOPE)
+endfunction()
+set(prefix_stamps)
+foreach(name plain gone inproc ${local_prefixes})
+  gradix_wine_prefix(${name} stamp)
+  list(APPEND prefix_stamps ${stamp})
 endforeach()
 add_custom_target(wine_prefixes ALL DEPENDS ${prefix_stamps})
 
@@ -124,7 +134,7 @@ function(gradix_wine_test test prefix)
   endif()
 endfunction()
 
-# gradix_add_wine_transcripts(NAME PREFIX CASE-FILE)
+# gradix_add_wine_transcripts(NAME PREFIX CASE-FILE [RUNNER-ARGS...])
 function(gradix_add_wine_transcripts name prefix cases)
   get_filename_component(group ${cases} NAME_WE)
   set(test wine.${name}.${group})
@@ -132,7 +142,7 @@ function(gradix_add_wine_transcripts name prefix cases)
     COMMAND ${Python3_EXECUTABLE} ${GRADIX_TRANSCRIPT_RUNNER}
             --gradix $<TARGET_FILE:gradix>
             --wrapper "${GRADIX_WINE_SCRIPTS}/wine-run ${GRADIX_WINE_ROOT}/${prefix}"
-            --winepath ${cases})
+            --winepath ${ARGN} ${cases})
   set_tests_properties(${test} PROPERTIES LABELS transcript TIMEOUT ${GRADIX_TIMEOUT_WINE_CASES})
   gradix_wine_test(${test} ${prefix})
   # Wine keeps the user locale in the prefix's registry and rewrites it from LC_ALL or LANG
@@ -165,6 +175,11 @@ foreach(cases IN LISTS GRADIX_TRANSCRIPT_CASES)
   list(APPEND copies ${copy})
 endforeach()
 
+# Every case starts a fresh jedsim.exe itself (transcript.py --server) and its client once the
+# server serves, as a running JED serves a plug-in. One file runs a second time with the server
+# started by COM from its registration (LocalServer32), as a client's CoCreateInstance starts it
+# where none runs: Wine then waits a second for the server after starting it, in every case.
+set(GRADIX_WINE_LAUNCHED surface)
 # A local prefix runs one file at a time, and every case starts jedsim.exe, which takes about as
 # long in any case: the files are spread over the prefixes by their number of cases, the largest
 # first, each to the prefix with the fewest cases so far, so that the prefixes finish together.
@@ -194,11 +209,18 @@ foreach(line IN LISTS counted)
     math(EXPR slot "${slot} + 1")
   endforeach()
   list(GET loads ${least} least_load)
+  get_filename_component(group ${copy} NAME_WE)
+  if(group STREQUAL GRADIX_WINE_LAUNCHED)
+    math(EXPR count "${count} * 5")  # each case waits for COM's start of the server as well
+  endif()
   math(EXPR least_load "${least_load} + ${count}")
   list(REMOVE_AT loads ${least})
   list(INSERT loads ${least} ${least_load})
   list(GET local_prefixes ${least} prefix)
-  gradix_add_wine_transcripts(local ${prefix} ${copy})
+  gradix_add_wine_transcripts(local ${prefix} ${copy} --server $<TARGET_FILE:jedsim_exe>)
+  if(group STREQUAL GRADIX_WINE_LAUNCHED)
+    gradix_add_wine_transcripts(launched ${prefix} ${copy})
+  endif()
 endforeach()
 
 # Windows-only cases. The comma as decimal symbol needs no file of its own: version.cases sets

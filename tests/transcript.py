@@ -2,19 +2,25 @@
 r"""Transcript tests for gradix: for each case a jedsim scenario, the bytes on standard input, and
 the exact bytes expected on standard output, the exit status and the editor's log.
 
-    transcript.py --gradix PATH [--wrapper "wine"] [--winepath] [-k TEXT] FILE...
+    transcript.py --gradix PATH [--wrapper "wine"] [--winepath] [--server PATH] [-k TEXT] FILE...
     transcript.py --count FILE...
 
 Every case runs the program once, with its scenario written to a temporary file named by
 JEDSIM_LEVEL (left unset for the built-in demo level) and a fresh log named by JEDSIM_LOG
 (both converted with `winepath -w` under --winepath). The environment is the runner's own without
 LANG, LANGUAGE, LC_* and JEDSIM_*, plus what the case sets. Standard input is a pipe (never a
-terminal) that carries the case's bytes and is then closed. With --wrapper the log may be finished
-by a server process after the program has exited: the runner then waits, a few seconds at most,
-for the log's `end` line. It reads the program's pipes for a few seconds at most after the
-program has ended: a server of the run that still holds them then (one that Wine started but that
-no object was asked of) is stopped, and a note says so. A program that has not ended after a
-minute hangs: it is ended, with every process of its run, and its case fails. When the program
+terminal) that carries the case's bytes and is then closed. With --server, the editor's local
+server (jedsim.exe) is started under the wrapper for each case, in the case's environment, and
+the program only once the server says it serves (JEDSIM_READY): the program's request for the
+editor then reaches that fresh server at once, as it reaches a running JED. With --wrapper the log
+may be finished by a server process after the program has exited: the runner then waits, a few
+seconds at most, until no process of the run (one that carries the case's JEDSIM_LOG) is left; a
+server of its own that was never asked for an object is withdrawn at once. It reads the program's
+pipes for a few seconds at most after the program has ended: a server of the run that still
+holds them then (one that Wine started but that no object was asked of) is stopped, and a note
+says so, as it does for a server that outlives its client by more than those few seconds. A
+program that has not ended after a minute hangs: it is ended, with every process of its run, and
+its case fails. When the program
 could not reach the editor at all (it says it runs outside of it, and no log was written) where
 a case expects the editor, that case fails and the cases after it are not run but counted as
 failed: they could only fail the same way. One line is printed per case, then
@@ -181,7 +187,11 @@ class _Demo:
 DEMO = _Demo()
 KEYS = {"scenario", "scenario+", "stdin", "stdin-from", "stdout-to", "stderr-to", "env", "args",
         "stdout", "status", "log", "log-seq", "log-not", "log-once", "state", "debug"}
+# How long a server of the run may go on after the program has ended: it writes the log's `end`
+# and the state lines once its client has let go of everything, and then ends.
 LOG_WAIT_SECONDS = 5.0
+# How long a server started for a case may take to say that it serves.
+SERVER_START_SECONDS = 30.0
 # How long the program's pipes may stay open after it has ended: under Wine a server it started
 # inherits them and holds them until it ends itself.
 PIPE_WAIT_SECONDS = 5.0
@@ -811,20 +821,32 @@ def read_log(path):
         return None
 
 
-def wait_for_log(path, seconds=LOG_WAIT_SECONDS):
-    """Waits, boundedly, until a server process has written the log's end (or its refusal) and
-    the file has stopped growing."""
+def processes_of(env):
+    """The processes started with this run's own log (JEDSIM_LOG) that still run: servers of the
+    run (a zombie, whose environment reads as empty, is not one)."""
+    mark = ("JEDSIM_LOG=" + env["JEDSIM_LOG"]).encode()
+    found = []
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open("/proc/%s/environ" % name, "rb") as f:
+                if mark in f.read().split(b"\0"):
+                    found.append(int(name))
+        except OSError:
+            pass
+    return found
+
+
+def wait_for_run(env, seconds=LOG_WAIT_SECONDS):
+    """Waits, boundedly, until no process of the run is left, so that the log is complete; ends
+    those still running then and gives how many they were."""
     deadline = time.monotonic() + seconds
-    last = None
-    while time.monotonic() < deadline:
-        text = read_log(path)
-        if text is not None:
-            lines = text.split("\n")
-            if "end" in lines or any(l.startswith("create refused") for l in lines):
-                if text == last:
-                    return
-                last = text
-        time.sleep(0.1)
+    while processes_of(env):
+        if time.monotonic() >= deadline:
+            return stop_servers_of(env)
+        time.sleep(0.01)
+    return 0
 
 
 def winepath(path):
@@ -891,16 +913,10 @@ def stop_servers_of(env):
     """Ends the processes started with this run's own log (JEDSIM_LOG): a server that Wine
     started for the program but that no object was ever asked of, which would otherwise hold the
     program's pipes and wait for a client of the next case. Gives how many were ended."""
-    mark = ("JEDSIM_LOG=" + env["JEDSIM_LOG"]).encode()
     ended = 0
-    for name in os.listdir("/proc"):
-        if not name.isdigit():
-            continue
+    for pid in processes_of(env):
         try:
-            with open("/proc/%s/environ" % name, "rb") as f:
-                if mark not in f.read().split(b"\0"):
-                    continue
-            os.kill(int(name), signal.SIGKILL)
+            os.kill(pid, signal.SIGKILL)
             ended += 1
         except OSError:
             pass
@@ -949,6 +965,7 @@ class Runner:
         self.gradix = opts.gradix
         self.wrapper = shlex.split(opts.wrapper) if opts.wrapper else []
         self.winepath = opts.winepath
+        self.server = opts.server
         self.leftover_servers = 0
         self.unreachable = False
 
@@ -964,6 +981,29 @@ class Runner:
         env["JEDSIM_LOG"] = self.path_for_program(log)
         return env
 
+    def start_server(self, env, tmp):
+        """Starts the editor's local server for one case and waits, boundedly, until it serves:
+        gives the process, or a problem."""
+        ready = os.path.join(tmp, "server.ready")
+        server_env = dict(env, JEDSIM_READY=self.path_for_program(ready))
+        with open(os.path.join(tmp, "server.out"), "wb") as out:
+            server = subprocess.Popen(self.wrapper + [self.server, "-Embedding"],
+                                      stdin=subprocess.DEVNULL, stdout=out,
+                                      stderr=subprocess.STDOUT, env=server_env)
+        server.ready = ready
+        deadline = time.monotonic() + SERVER_START_SECONDS
+        while not os.path.exists(ready):
+            if server.poll() is not None:
+                return None, "the editor's server ended with status %d before it served" % (
+                    server.returncode)
+            if time.monotonic() >= deadline:
+                server.kill()
+                server.wait()
+                return None, "the editor's server did not serve within %d s" % (
+                    SERVER_START_SECONDS)
+            time.sleep(0.005)
+        return server, None
+
     def run(self, case):
         with tempfile.TemporaryDirectory(prefix="gradix-transcript-") as tmp:
             level = None
@@ -975,6 +1015,11 @@ class Runner:
             env = self.environment(case, level, log_path)
             cmd = self.wrapper + [self.gradix] + case.args
             kwargs = dict(stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+            server = None
+            if self.server:
+                server, problem = self.start_server(env, tmp)
+                if problem:
+                    return [problem]
             closers = []
             if case.stdout_to == "broken-pipe":
                 kwargs["stdout"] = broken_pipe(closers)
@@ -999,8 +1044,14 @@ class Runner:
             # no object was made, and no log is coming.
             outside = (NOT_JED.encode() in proc.stdout
                        and (case.stdout is None or NOT_JED not in case.stdout))
-            if self.wrapper and wants_log(case) and not outside:
-                wait_for_log(log_path)
+            if server is not None and server.poll() is None and read_log(log_path) is None:
+                # Never asked for an object: no log is coming. Withdrawn, it revokes its class
+                # object and ends (wait_for_run); killed, it would leave it registered.
+                os.remove(server.ready)
+            if self.wrapper:
+                self.leftover_servers += wait_for_run(env)
+            if server is not None:
+                server.wait()
             text = read_log(log_path)
         log = text.split("\n") if text else []
         if log and log[-1] == "":
@@ -1040,6 +1091,8 @@ def main():
     parser.add_argument("--wrapper", help='a command to run it under, e.g. "wine"')
     parser.add_argument("--winepath", action="store_true",
                         help="hand the program Windows paths (winepath -w)")
+    parser.add_argument("--server",
+                        help="the editor's local server, started under the wrapper for each case")
     parser.add_argument("-k", dest="only", help="run only the cases whose name contains this")
     parser.add_argument("--count", action="store_true",
                         help="run nothing: print each file's number of cases, as NNNNN FILE")
@@ -1085,7 +1138,7 @@ def main():
             sys.stdout.flush()
     if runner.leftover_servers:
         print("note: %d server(s) that no object was asked of held the program's output after it"
-              " had ended, and were stopped" % runner.leftover_servers)
+              " had ended, or outlived it, and were stopped" % runner.leftover_servers)
     print("%d passed, %d failed" % (passed, failed))
     return 1 if failed else 0
 

@@ -7,9 +7,15 @@
 // The class object is registered for a single use, so every client gets a server of its own,
 // started with the client's environment (JEDSIM_LEVEL, JEDSIM_LOG). The server ends once the
 // object it made and everything that came from it have been freed, which is after the log's
-// `end` line has been written.
+// `end` line has been written. A server started by hand, before its client, creates the file
+// that JEDSIM_READY names once its class object is registered: from then on a client's
+// CoCreateInstance reaches it instead of starting a server of its own. Whoever started it
+// withdraws it by deleting that file: a server that no client has asked yet then revokes its
+// class object and ends (one that is merely killed leaves its registration behind, and the
+// next client of the prefix is handed a server that no longer runs).
 #include <windows.h>
 
+#include <cstdlib>
 #include <new>
 #include <string_view>
 
@@ -64,6 +70,23 @@ class ServerFactory final : public IClassFactory {
   bool served_ = false;
 };
 
+// The file JEDSIM_READY names, if any: created once the server serves (AnnounceReady), and
+// deleted by whoever started the server to withdraw it (Withdrawn).
+const char* ReadyFile() {
+  const char* path = std::getenv("JEDSIM_READY");
+  return path && *path ? path : nullptr;
+}
+
+void AnnounceReady(const char* path) {
+  HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+}
+
+bool Withdrawn(const char* path) {
+  return GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES;
+}
+
 bool HasSwitch(const char* commandLine, const char* name) {
   for (const char* p = commandLine; *p;) {
     while (*p == ' ' || *p == '\t') ++p;
@@ -92,11 +115,14 @@ int Serve() {
     if (FAILED(hr)) {
       status = 1;
     } else {
+      const char* ready = ReadyFile();
+      if (ready) AnnounceReady(ready);
       SetTimer(nullptr, 0, kIdleCheckInterval, nullptr);
       MSG message;
       while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        if (message.message == WM_TIMER && message.hwnd == nullptr && factory.Served() &&
-            !factory.Locked() && jedsim::LiveObjects() == 0) {
+        if (message.message == WM_TIMER && message.hwnd == nullptr &&
+            (factory.Served() ? !factory.Locked() && jedsim::LiveObjects() == 0
+                              : ready && Withdrawn(ready))) {
           break;
         }
         TranslateMessage(&message);

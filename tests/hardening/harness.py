@@ -22,7 +22,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from transcript import (  # noqa: E402  (the runner's own)
     NOT_JED, PIPE_WAIT_SECONDS, drain, feed, program_members, read_log, stop_servers_of,
-    wait_for_log, windows_path)
+    wait_for_run, windows_path)
 
 # A run that has not ended by then has hung; no run of these tests comes near it.
 HANG_GUARD_SECONDS = 120
@@ -200,7 +200,7 @@ def run(scenario, stdin=b"", stdin_from="pipe", stdout_to="pipe", env=None, meas
         # A program that could not reach the editor at all says so, and no log is coming.
         unreached = NOT_JED.encode() in b"".join(out) and read_log(log_path) is None
         if OPTIONS.wrapper and not unreached:
-            wait_for_log(log_path, LOG_WAIT_SECONDS)
+            wait_for_run(kwargs["env"], LOG_WAIT_SECONDS)
         text = read_log(log_path)
         peak_rss = None
         if measure:
