@@ -90,13 +90,15 @@ TEST_F(ScratchClassesRoot, TheDllServesItsClassAndRegistersItself) {
   const std::wstring path = self.substr(0, self.find_last_of(L"\\/") + 1) + L"jedsim.dll";
   HMODULE dll = LoadLibraryW(path.c_str());
   ASSERT_NE(dll, nullptr) << "jedsim.dll is built beside this test";
+  // An exported function as its own type (through the type that stands for any function).
+  const auto exported = [dll](const char* name) {
+    return reinterpret_cast<void (*)()>(GetProcAddress(dll, name));
+  };
   using Entry = HRESULT(STDAPICALLTYPE*)();
   using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
-  const auto classObject =
-      reinterpret_cast<GetClassObject>(GetProcAddress(dll, "DllGetClassObject"));
-  const auto registerServer = reinterpret_cast<Entry>(GetProcAddress(dll, "DllRegisterServer"));
-  const auto unregisterServer =
-      reinterpret_cast<Entry>(GetProcAddress(dll, "DllUnregisterServer"));
+  const auto classObject = reinterpret_cast<GetClassObject>(exported("DllGetClassObject"));
+  const auto registerServer = reinterpret_cast<Entry>(exported("DllRegisterServer"));
+  const auto unregisterServer = reinterpret_cast<Entry>(exported("DllUnregisterServer"));
   ASSERT_NE(classObject, nullptr);
   ASSERT_NE(registerServer, nullptr);
   ASSERT_NE(unregisterServer, nullptr);
