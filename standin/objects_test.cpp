@@ -712,6 +712,17 @@ TEST_F(EditorTest, FactoryServesTheApplicationObject) {
   EXPECT_EQ(count, 0u);
   EXPECT_EQ(Get(demo, "NMultiSelected"), "I4:4");
   demo->Release();
+
+  // A log that cannot be written is told on standard error; the editor serves without one.
+  const std::string nowhere = logPath + ".missing/jedsim.log";
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(CreateApplication(nullptr, nowhere.c_str(), IID_IDispatch,
+                              reinterpret_cast<void**>(&demo)),
+            S_OK);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "jedsim: cannot write the log " + nowhere + "\n");
+  EXPECT_EQ(Get(demo, "NMultiSelected"), "I4:4");
+  demo->Release();
 }
 
 }  // namespace
