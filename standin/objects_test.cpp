@@ -225,6 +225,13 @@ TEST_F(EditorTest, OneObjectPerIndexWhileHeldAndHeldCountsAtTheEnd) {
   IDispatch* again = Fetch(app, "level");
   EXPECT_EQ(level, again);
   again->Release();
+  // A call that wants no result makes no object, so none is freed either.
+  std::int32_t s0 = 0, i0 = 0;
+  EXPECT_EQ(Call(level, "getsector", kGet, {Int(1)}), S_OK);
+  EXPECT_EQ(Call(level, "GetSurface", kGet, {IntRef(s0), IntRef(i0)}), S_OK);
+  EXPECT_TRUE(Logged("invoke level getsector 3 (I4:1) noresult => ok"));
+  EXPECT_FALSE(Logged("free sector1"));
+  EXPECT_FALSE(Logged("free surface0.0"));
   IDispatch* sector = Fetch(level, "getsector", {Int(2)});
   IDispatch* same = Fetch(level, "getsector", {Int(2)});
   EXPECT_EQ(sector, same);
@@ -440,6 +447,14 @@ TEST_F(EditorTest, DispatchIdsStayAsTheyHaveAlwaysBeen) {
         << c.name;
     EXPECT_EQ(id, c.id) << c.name;
   }
+  // The members take no named arguments: a lookup of a member and an argument name is refused,
+  // with the member's id and DISPID_UNKNOWN for the argument.
+  OleString member = Ole("getsector"), argument = Ole("index");
+  LPOLESTR two[] = {member.data(), argument.data()};
+  DISPID ids[2] = {0, 0};
+  EXPECT_EQ(level->GetIDsOfNames(IID_NULL, two, 2, LOCALE_USER_DEFAULT, ids), DISP_E_UNKNOWNNAME);
+  EXPECT_EQ(ids[0], 12);
+  EXPECT_EQ(ids[1], DISPID_UNKNOWN);
   // An id is its object's own: the level's "Nsectors" is no member of a sector.
   VARIANT result;
   EXPECT_EQ(InvokeId(sector, 11, kGet, {}, &result), DISP_E_MEMBERNOTFOUND);
@@ -448,6 +463,83 @@ TEST_F(EditorTest, DispatchIdsStayAsTheyHaveAlwaysBeen) {
   level->Release();
   app->Release();
   EXPECT_TRUE(Logged("invoke sector0 #11 3 () result => fail 0x80020003"));
+  EXPECT_TRUE(Logged("lookup level getsector unknown"));
+}
+
+// A `fail` line reaches only the object it names: its kind, and a sector's or a surface's
+// indices.
+TEST_F(EditorTest, FailRulesReachOnlyTheObjectTheyName) {
+  IDispatch* app = Open(
+      "sector\nsurface 0 0 1 4\nsurface 0 0 1 4\nsector\nsurface 0 0 1 4\nsurface 0 0 1 4\n"
+      "fail sector1 nsurfaces exception Busy\n"
+      "fail surface1.0 NormalX status 0x80004005\n"
+      "fail level nsurfaces status 0x80004005\n"
+      "fail app NormalY status 0x80004005\n");
+  IDispatch* level = Fetch(app, "Level");
+  IDispatch* sectors[] = {Fetch(level, "getsector", {Int(0)}), Fetch(level, "getsector", {Int(1)})};
+  IDispatch* surfaces[2][2];
+  for (std::int32_t s = 0; s < 2; ++s) {
+    for (std::int32_t i = 0; i < 2; ++i) {
+      std::int32_t sector = s, index = i;
+      surfaces[s][i] = Fetch(level, "GetSurface", {IntRef(sector), IntRef(index)});
+    }
+  }
+  const struct {
+    IDispatch* target;
+    const char* member;
+    HRESULT status;
+  } cases[] = {
+      {sectors[0], "nsurfaces", S_OK},
+      {sectors[1], "nsurfaces", DISP_E_EXCEPTION},
+      {surfaces[1][0], "NormalX", E_FAIL},
+      {surfaces[0][0], "NormalX", S_OK},  // the same index in another sector
+      {surfaces[1][1], "NormalX", S_OK},  // another index in the same sector
+      {surfaces[1][0], "NormalY", S_OK},  // the rule for NormalY names the application
+  };
+  for (const auto& c : cases) {
+    VARIANT result;
+    EXPECT_EQ(Call(c.target, c.member, kGet, {}, &result), c.status)
+        << Object::FromDispatch(c.target)->Name() << " " << c.member;
+    VariantClear(&result);
+  }
+  for (auto& row : surfaces) {
+    for (IDispatch* surface : row) surface->Release();
+  }
+  for (IDispatch* sector : sectors) sector->Release();
+  level->Release();
+  app->Release();
+}
+
+// A sector or surface index outside the level is refused before anything of it is read.
+TEST_F(EditorTest, IndicesOutsideTheLevelAreRefused) {
+  IDispatch* app = Open("sector\nsurface 0 0 1 4\nsector\n");
+  IDispatch* level = Fetch(app, "Level");
+  const struct {
+    std::int32_t sector, surface;
+    const char* description;  // null: the surface is served
+  } cases[] = {
+      {0, 0, nullptr},
+      {0, -1, "No such surface"},
+      {0, 1, "No such surface"},
+      {1, 0, "No such surface"},  // a sector without surfaces
+      {-1, 0, "No such sector"},
+      {2, 0, "No such sector"},
+  };
+  for (const auto& c : cases) {
+    std::int32_t s = c.sector, i = c.surface;
+    EXCEPINFO excep{};
+    VARIANT result;
+    const HRESULT hr = Call(level, "GetSurface", kGet, {IntRef(s), IntRef(i)}, &result, &excep);
+    EXPECT_EQ(hr, c.description ? DISP_E_EXCEPTION : S_OK) << c.sector << "." << c.surface;
+    if (c.description != nullptr && excep.bstrDescription != nullptr) {
+      EXPECT_EQ(OleString(excep.bstrDescription), Ole(c.description))
+          << c.sector << "." << c.surface;
+    }
+    SysFreeString(excep.bstrDescription);
+    VariantClear(&result);
+  }
+  level->Release();
+  app->Release();
 }
 
 TEST_F(EditorTest, ScribbleAndSelectionsWriteThroughReferences) {

@@ -60,6 +60,7 @@ TEST(ValueTest, ReadsEveryKindAndWritesItBack) {
       {"-inf", VT_R8, "R8:-inf"},
       {"UI4:4294967295", VT_UI4, "UI4:4294967295"},
       {"I8:-9223372036854775808", VT_I8, "I8:-9223372036854775808"},
+      {"UI8:18446744073709551615", VT_UI8, "UI8:18446744073709551615"},  // above 2^63
   };
   for (const auto& c : cases) {
     Value v;
@@ -211,7 +212,7 @@ TEST(ValueTest, AnEmptyVariantBehindAReferenceTakesAnI4) {
 TEST(ValueTest, VariantRoundTrip) {
   for (const char* written : {"I4:5", "R4:0.7", "CY:-1.25", "BOOL:true", "BOOL:1",
                               "BSTR:\"x\\\"y\"", "ERROR:0x80020004", "NULL", "UI1:7",
-                              "DECIMAL:-1.50"}) {
+                              "DECIMAL:-1.50", "UI8:18446744073709551615"}) {
     Value v;
     std::string error;
     ASSERT_TRUE(ParseValue(written, v, error));

@@ -11,7 +11,9 @@ process of the run that holds its pipes after it has ended (a server under Wine)
 
 import argparse
 import os
+import resource
 import shlex
+import signal
 import subprocess
 import sys
 import tempfile
@@ -69,6 +71,39 @@ def program_path(path):
     return windows_path(path)
 
 
+def drain_some(pipe, chunks, limit, taken):
+    """Reads `limit` bytes of a program's output into CHUNKS, then closes the pipe, so that the
+    program's next write fails, and sets `taken` (run in a thread of its own)."""
+    got = 0
+    try:
+        while got < limit:
+            block = pipe.read1(limit - got)
+            if not block:
+                break
+            chunks.append(block)
+            got += len(block)
+    finally:
+        pipe.close()
+        taken.set()
+
+
+def feed_in_two(pipe, first, taken, rest):
+    """Writes FIRST to a program's standard input, and REST once `taken` is set (within the
+    bound of a run), then closes it (run in a thread of its own)."""
+    try:
+        pipe.write(first)
+        pipe.flush()
+        if taken.wait(HANG_GUARD_SECONDS):
+            pipe.write(rest)
+    except BrokenPipeError:
+        pass
+    finally:
+        try:
+            pipe.close()
+        except BrokenPipeError:
+            pass
+
+
 class Result:
     """What one run left: its status (negative: the signal that ended it), standard output and
     error, the editor's log as lines, and the child's peak resident memory in bytes."""
@@ -108,12 +143,16 @@ def environment(level, log, extra):
     return env
 
 
-def run(scenario, stdin=b"", stdin_from="pipe", stdout_to="pipe", env=None, measure=False):
+def run(scenario, stdin=b"", stdin_from="pipe", stdout_to="pipe", env=None, measure=False,
+        stdout_limit=None, stdin_after=b""):
     """Runs the program once. `scenario` is the scenario's text (None: the demo level).
     stdin_from: "pipe" (carries `stdin`, then closed), "closed" (descriptor 0 closed) or
     "directory" (a descriptor open on a directory, on which every read fails).
-    stdout_to: "pipe", "full" (/dev/full), "broken-pipe" (a pipe whose reader has gone) or
-    "closed" (descriptor 1 closed).
+    stdout_to: "pipe", "full" (/dev/full), "broken-pipe" (a pipe whose reader has gone),
+    "closed" (descriptor 1 closed) or "file" (a file, read back as the output).
+    `stdout_limit` cuts the output short at that many bytes: a pipe's reader takes that many
+    and closes its end, and only then is `stdin_after` written to the input; a file takes no
+    more (the process's file size limit, with SIGXFSZ ignored, so that a write beyond it fails).
     `env` is added to the environment. With `measure`, the program is started by GNU time,
     which reports its peak resident memory: a child of Python would count the memory of the
     Python process it was forked from."""
@@ -130,6 +169,7 @@ def run(scenario, stdin=b"", stdin_from="pipe", stdout_to="pipe", env=None, meas
             cmd = [GNU_TIME, "-f", "%M", "-o", rss_path] + cmd
         closers = []
         closed_in_child = []
+        in_child = []
         kwargs = dict(env=environment(level, log_path, env), stderr=subprocess.PIPE)
 
         if stdin_from == "pipe":
@@ -158,19 +198,40 @@ def run(scenario, stdin=b"", stdin_from="pipe", stdout_to="pipe", env=None, meas
         elif stdout_to == "closed":
             kwargs["stdout"] = subprocess.DEVNULL
             closed_in_child.append(1)
+        elif stdout_to == "file":
+            out_path = os.path.join(tmp, "stdout")
+            fd = os.open(out_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+            closers.append(fd)
+            kwargs["stdout"] = fd
+            if stdout_limit is not None:
+                def limit_file_size():
+                    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+                    resource.setrlimit(resource.RLIMIT_FSIZE, (stdout_limit, stdout_limit))
+                in_child.append(limit_file_size)
         else:
             raise ValueError(stdout_to)
         if closed_in_child:
-            kwargs["preexec_fn"] = lambda: [os.close(fd) for fd in closed_in_child]
+            in_child.append(lambda: [os.close(fd) for fd in closed_in_child])
+        if in_child:
+            kwargs["preexec_fn"] = lambda: [action() for action in in_child]
 
         proc = subprocess.Popen(cmd, **kwargs)
         for fd in closers:
             os.close(fd)
         out, err = [], []
+        taken = threading.Event()  # the reader of a pipe cut short has closed its end
         pumps = [threading.Thread(target=drain, args=(proc.stderr, err))]
-        if proc.stdout is not None:
-            pumps.append(threading.Thread(target=drain, args=(proc.stdout, out)))
-        if proc.stdin is not None:
+        if proc.stdout is not None and stdout_limit is not None:
+            pumps.append(threading.Thread(target=drain_some,
+                                          args=(proc.stdout, out, stdout_limit, taken)))
+        else:
+            taken.set()  # no reader to wait for
+            if proc.stdout is not None:
+                pumps.append(threading.Thread(target=drain, args=(proc.stdout, out)))
+        if proc.stdin is not None and stdin_after:
+            pumps.append(threading.Thread(target=feed_in_two,
+                                          args=(proc.stdin, stdin, taken, stdin_after)))
+        elif proc.stdin is not None:
             pumps.append(threading.Thread(target=feed, args=(proc.stdin, stdin)))
         for pump in pumps:
             pump.daemon = True
@@ -197,6 +258,9 @@ def run(scenario, stdin=b"", stdin_from="pipe", stdout_to="pipe", env=None, meas
         for pipe in (proc.stdout, proc.stderr):
             if pipe is not None:
                 pipe.close()
+        if stdout_to == "file":
+            with open(out_path, "rb") as f:
+                out = [f.read()]
         # A program that could not reach the editor at all says so, and no log is coming.
         unreached = NOT_JED.encode() in b"".join(out) and read_log(log_path) is None
         if OPTIONS.wrapper and not unreached:

@@ -26,6 +26,7 @@ surface 0 0.6 0.8 2
 REST = b"\r\nA\r\nN\r\n\r\n"
 STATE_AT_30 = ["surface 0 0 flags I4:5", "surface 0 1 flags I4:5", "surface 0 2 flags I4:2"]
 MIB = 1 << 20
+BLOCK = 128  # the program writes a file or a pipe in blocks of this size
 
 
 def flags(result):
@@ -58,6 +59,29 @@ class FailingStreams(unittest.TestCase):
                 if result.log:
                     self.assertIsNotNone(result.state(), result.describe())
                     self.assertEqual(result.held(), [], result.describe())
+
+    def test_output_lost_only_at_the_final_flush_ends_with_status_1(self):
+        # Into a file or a pipe the output goes in whole blocks until shut-down writes out the
+        # rest: here every block is taken, and only that last write fails.
+        answers = b"30\r\nA\r\nN\r\n"
+        whole = harness.run(LEVEL, answers + b"\r\n")
+        self.assertEqual(whole.status, 0, whole.describe())
+        blocks = len(whole.stdout) - len(whole.stdout) % BLOCK
+        self.assertGreater(blocks, 0)
+        self.assertLess(blocks, len(whole.stdout), "the output must end in a part of a block")
+        cases = [
+            # name, stdout_to
+            ("a pipe whose reader takes the whole blocks and goes before the end", "pipe"),
+            ("a file that is full after the whole blocks", "file"),
+        ]
+        for name, stdout_to in cases:
+            with self.subTest(name):
+                # The last answer, Enter at the end, comes once the reader has gone.
+                result = harness.run(LEVEL, answers, stdout_to=stdout_to, stdout_limit=blocks,
+                                     stdin_after=b"\r\n")
+                self.assertEqual(result.status, 1, result.describe())
+                self.assertEqual(result.stdout, whole.stdout[:blocks], result.describe())
+                self.assertEqual(result.stderr, b"", "standard error is never used")
 
     def test_a_failed_read_shows_the_error_block(self):
         result = harness.run(LEVEL, stdin_from="directory")

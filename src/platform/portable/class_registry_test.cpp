@@ -74,6 +74,7 @@ TEST_F(ClassRegistry, Statuses) {
   EXPECT_EQ(CLSIDFromProgID(u"JED.Other", &clsid), CO_E_CLASSSTRING);
   EXPECT_EQ(CLSIDFromProgID(u"", &clsid), CO_E_CLASSSTRING);
   EXPECT_EQ(CLSIDFromProgID(u"JED.Ap", &clsid), CO_E_CLASSSTRING);
+  EXPECT_EQ(CLSIDFromProgID(u"JED.AppX", &clsid), CO_E_CLASSSTRING);  // whole names only
 
   void* object = reinterpret_cast<void*>(1);
   EXPECT_EQ(CoCreateInstance(kOtherClass, nullptr, 5, IID_IUnknown, &object),

@@ -28,6 +28,7 @@ TEST(GetLocaleInfoA, TheUserLocaleFromTheEnvironment) {
   };
   const Case cases[] = {
       {"C", 0x0409, ".", u",", u"$"},  // the C locale stands for en-US, as under Windows
+      {"C.UTF-8", 0x0409, ".", u",", u"$"},  // so does the C locale in UTF-8: "$1,000" is 1000
       {"en_US.UTF-8", 0x0409, ".", u",", u"$"},
       {"de_DE.UTF-8", 0x0407, ",", u".", u"\u20AC"},
   };

@@ -57,6 +57,25 @@ TEST(FormatMessageA, NoTextOrNoRoomGivesZero) {
   EXPECT_EQ(GetLastError(), ERROR_MR_MID_NOT_FOUND);
   EXPECT_EQ(Message(E_FAIL, 8), "");
   EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+
+  // Room for the text, its line end and the NUL, exactly; one unit less is refused, and
+  // nothing is written past the buffer given.
+  const std::string text = "Unspecified error\r\n";
+  const auto fits = static_cast<DWORD>(text.size() + 1);
+  for (const DWORD size : {fits - 1, fits}) {
+    std::string buffer(fits + 4, '#');
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, static_cast<DWORD>(E_FAIL), 0, buffer.data(),
+                                        size, nullptr);
+    EXPECT_EQ(buffer.substr(size), std::string(buffer.size() - size, '#')) << size;
+    if (size < fits) {
+      EXPECT_EQ(length, 0u);
+      EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    } else {
+      EXPECT_EQ(length, text.size());
+      EXPECT_EQ(buffer.substr(0, fits), text + '\0');
+    }
+  }
 }
 
 }  // namespace

@@ -180,6 +180,7 @@ TEST(VariantChangeTypeEx, TextToNumbers) {
       {"the largest I4", Text(u"2147483647.49999999999999999"), VT_I4, S_OK, 2147483647},
       {"too large for I4", Text(u"2147483648"), VT_I4, DISP_E_OVERFLOW, 0},
       {"too large for a double", Text(u"1e400"), VT_R8, DISP_E_OVERFLOW, 0},
+      {"just too large for a double", Text(u"1e309"), VT_R8, DISP_E_OVERFLOW, 0},
       {"the largest double", Text(u"1.7976931348623157e308"), VT_R8, S_OK, DBL_MAX},
       {"too small is zero", Text(u"1e-400"), VT_R8, S_OK, 0},
       {"empty text", Text(u""), VT_I4, DISP_E_TYPEMISMATCH, 0},
@@ -256,6 +257,26 @@ TEST(VariantChangeTypeEx, ObjectConvertsAsItsValueProperty) {
   object.AddRef();
   EXPECT_EQ(Change(src, VT_I4).status, DISP_E_TYPEMISMATCH);
   EXPECT_EQ(object.refs, 2u);
+}
+
+// Objects whose value is an object again are followed eight deep, and no further: the eighth
+// object's value converts, a ninth object does not.
+TEST(VariantChangeTypeEx, ObjectsAreFollowedEightDeep) {
+  FakeDispatch chain[9];  // each holds the one before it: the later ones go first
+  chain[0].value = R8(2.5);
+  for (int i = 1; i < 9; ++i) {
+    chain[i].value = Make(VT_DISPATCH);
+    chain[i].value.pdispVal = &chain[i - 1];
+    chain[i - 1].AddRef();
+  }
+  for (const int objects : {8, 9}) {
+    VARIANT src = Make(VT_DISPATCH);
+    src.pdispVal = &chain[objects - 1];
+    const Outcome out = Change(src, VT_I4);
+    EXPECT_EQ(out.status, objects == 8 ? S_OK : DISP_E_TYPEMISMATCH) << objects;
+    EXPECT_EQ(out.number, objects == 8 ? 2 : 0) << objects;
+  }
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(chain[i].refs, 2u) << i;  // every value let go
 }
 
 TEST(VariantChangeTypeEx, TextUsesTheConventionsOfTheUserLocale) {
