@@ -81,7 +81,11 @@ class FailingStreams(unittest.TestCase):
                                      stdin_after=b"\r\n")
                 self.assertEqual(result.status, 1, result.describe())
                 self.assertEqual(result.stdout, whole.stdout[:blocks], result.describe())
-                self.assertEqual(result.stderr, b"", "standard error is never used")
+                # A complete run whose end is lost says so, in its one line on the channel.
+                channel = debug_channel(result.stderr, False)
+                self.assertEqual(len(channel), 1, result.describe())
+                self.assertRegex(channel[0][0], r"^gradix: the output could not be written out "
+                                 r"at the end: Console write failed \(error \d+\)$")
 
     def test_a_failed_read_shows_the_error_block(self):
         result = harness.run(LEVEL, stdin_from="directory")
