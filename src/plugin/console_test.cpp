@@ -94,7 +94,7 @@ TEST(LineReader, ALineEndingAtTheEndOfABlockDoesNotWaitForMore) {
 
 TEST(LineReader, AFailedReadRaises) {
   FakeSource source("ab", {1});
-  source.failAtEnd = true;
+  source.atEnd = [] { throw ConsoleFailure("read failed"); };
   LineReader reader(source);
   std::string line;
   EXPECT_THROW(reader.ReadLine(line), ConsoleFailure);
