@@ -542,6 +542,7 @@ TEST_F(EditorTest, IndicesOutsideTheLevelAreRefused) {
           << c.sector << "." << c.surface;
     }
     SysFreeString(excep.bstrDescription);
+    SysFreeString(excep.bstrSource);
     VariantClear(&result);
   }
   level->Release();
