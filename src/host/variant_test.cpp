@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <new>
 #include <string>
 
 #include "host/failure.h"
@@ -327,6 +329,10 @@ TEST(VariantOwnership, ObjectReferencesAreCounted) {
     copy.SetReal(0.5);  // so does an overwrite with a real
     EXPECT_EQ(object.refs, 2u);
     copy = held;
+    const Variant two = Variant::FromInteger(2);
+    copy = two;  // and a copy of an integer over it
+    EXPECT_EQ(object.refs, 2u);
+    copy = held;
     EXPECT_EQ(object.refs, 3u);
     copy.Clear();  // clear drops one
     EXPECT_EQ(object.refs, 2u);
@@ -371,6 +377,21 @@ TEST(VariantOwnership, FailedOperationsLeakNothing) {
     EXPECT_EQ(object.refs, 2u);
   }
   EXPECT_EQ(object.refs, 1u);
+}
+
+// A copy is made into storage that may hold anything, here an old reference to an object: it
+// lets go of nothing there.
+TEST(VariantOwnership, ACopyLooksAtNothingItsStorageHeld) {
+  FakeDispatch stale;
+  const VARIANT old = test_support::raw::Object(stale);
+  alignas(Variant) unsigned char storage[sizeof(Variant)];
+  std::memcpy(storage, &old, sizeof old);
+  const Variant original = I4(7);
+  const Variant* copy = new (storage) Variant(original);
+  EXPECT_EQ(copy->Type(), VT_I4);
+  copy->~Variant();
+  EXPECT_EQ(stale.refs, 2u);  // the test's own and the old VARIANT's
+  stale.Release();
 }
 
 // A copy, made or assigned, holds what the original holds; a copy of a value held by reference
