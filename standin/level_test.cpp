@@ -76,6 +76,33 @@ TEST(LevelTest, GeneratedSurfacesAreFixedByIndexAndSeed) {
   EXPECT_GT(differing, 32);
 }
 
+// Generated levels are the same bits in every build and every version, the Windows servers'
+// included: a digest of what the first surfaces of two seeds read, normals and flags.
+TEST(LevelTest, GeneratedSurfacesAreTheSameBitsEverywhere) {
+  const struct {
+    std::uint64_t seed;
+    std::uint64_t digest;
+  } cases[] = {{1, 0x6E0874E8767DB023ull}, {7, 0x83E08B3857AF38B7ull}};
+  for (const auto& c : cases) {
+    Level level;
+    ASSERT_TRUE(level.Generate(2, 2048, c.seed));
+    std::uint64_t digest = 0xCBF29CE484222325ull;  // FNV-1a over the bytes read
+    const auto add = [&digest](const void* data, std::size_t size) {
+      for (std::size_t i = 0; i < size; ++i) {
+        digest = (digest ^ static_cast<const unsigned char*>(data)[i]) * 0x100000001B3ull;
+      }
+    };
+    for (std::int64_t sector = 0; sector < 2; ++sector) {
+      for (std::int64_t i = 0; i < 2048; ++i) {
+        const Read s = SurfaceOf(level, sector, i);
+        add(s.normal, sizeof s.normal);
+        add(&s.flags, sizeof s.flags);
+      }
+    }
+    EXPECT_EQ(digest, c.digest) << "seed " << c.seed << std::hex << ": 0x" << digest;
+  }
+}
+
 TEST(LevelTest, GeneratedMixHasEveryKindOfSurface) {
   Level level;
   ASSERT_TRUE(level.Generate(1, 10000, 1));

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <filesystem>
+#endif
+
 #include "jedsim.h"
 #include "objects.h"
 #include "text.h"
@@ -612,6 +616,43 @@ TEST_F(EditorTest, ArgumentsBehindChainsOfReferences) {
   EXPECT_TRUE(Logged("invoke app GetSelectedSF 1 (I4:0, &EMPTY, &I4:4) noresult => ok"));
 }
 
+// An argument of a kind that the log has no written form for shows its type code.
+TEST_F(EditorTest, ArgumentsOfOtherKindsShowTheirTypeCode) {
+  IDispatch* app = Open("sector\n");
+  IDispatch* level = Fetch(app, "Level");
+  VARIANT array;
+  array.vt = VT_I4 | 0x2000;  // VT_ARRAY, which no member takes
+  array.llVal = 0;
+  EXPECT_EQ(Call(level, "getsector", kGet, {array}), DISP_E_TYPEMISMATCH);
+  level->Release();
+  app->Release();
+  EXPECT_TRUE(Logged("invoke level getsector 3 (VT:0x00002003) noresult => fail 0x80020005"));
+}
+
+// The scenario file is closed once it is read, the log once the application object and all that
+// came from it have gone.
+TEST_F(EditorTest, LetsGoOfItsFiles) {
+#ifdef _WIN32
+  GTEST_SKIP() << "counts the open descriptors in /proc/self/fd";
+#else
+  const auto descriptors = [] {
+    using std::filesystem::directory_iterator;
+    return std::distance(directory_iterator("/proc/self/fd"), directory_iterator());
+  };
+  const std::string level = logPath + ".level";
+  std::ofstream(level) << "sector\nsurface 0 0 1 4\n";
+  const auto before = descriptors();
+  IDispatch* app = nullptr;
+  ASSERT_EQ(CreateApplication(level.c_str(), logPath.c_str(), IID_IDispatch,
+                              reinterpret_cast<void**>(&app)),
+            S_OK);
+  EXPECT_EQ(descriptors(), before + 1) << "only the log is open";
+  app->Release();
+  EXPECT_EQ(descriptors(), before);
+  std::remove(level.c_str());
+#endif
+}
+
 TEST_F(EditorTest, DispatchValuesAreFreshObjectsWithoutMembers) {
   IDispatch* app = Open("version DISPATCH\nmapmode BSTR:\"x\"\n");
   IDispatch* first = Fetch(app, "Version");
@@ -634,21 +675,27 @@ TEST_F(EditorTest, DispatchValuesAreFreshObjectsWithoutMembers) {
   EXPECT_TRUE(Logged("mapmode BSTR:\"x\""));
 }
 
+// A scenario that cannot be read is told on standard error too; an absent editor is no fault of
+// the scenario, and says nothing there.
 TEST_F(EditorTest, RefusedCreation) {
   const struct {
     const char* scenario;
     HRESULT status;
     const char* logged;
+    const char* told;  // on standard error
   } cases[] = {
-      {"absent\n", REGDB_E_CLASSNOTREG, "create refused absent"},
+      {"absent\n", REGDB_E_CLASSNOTREG, "create refused absent", ""},
       {"sector\nsurface 0 0 1\n", E_FAIL,
-       "create refused t.level:2: expected: surface NX NY NZ FLAGS"},
+       "create refused t.level:2: expected: surface NX NY NZ FLAGS",
+       "jedsim: t.level:2: expected: surface NX NY NZ FLAGS\n"},
   };
   for (const auto& c : cases) {
     IDispatch* app = reinterpret_cast<IDispatch*>(1);
+    testing::internal::CaptureStderr();
     EXPECT_EQ(CreateApplicationFromText(c.scenario, "t.level", logPath.c_str(), IID_IDispatch,
                                         reinterpret_cast<void**>(&app)),
               c.status);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.told);
     EXPECT_EQ(app, nullptr);
     EXPECT_EQ(LogLines(), std::vector<std::string>{c.logged});
   }
@@ -663,6 +710,12 @@ TEST_F(EditorTest, FactoryServesTheApplicationObject) {
             CLASS_E_NOAGGREGATION);
   EXPECT_EQ(CreateApplication(nullptr, nullptr, IID_IClassFactory, &p), E_NOINTERFACE);
   EXPECT_EQ(p, nullptr);
+  EXPECT_EQ(CreateApplication(nullptr, nullptr, IID_IDispatch, nullptr), E_POINTER);
+  // The locks a server counts before it may unload.
+  EXPECT_EQ(factory->LockServer(TRUE), S_OK);
+  EXPECT_EQ(ServerLocks(), 1);
+  EXPECT_EQ(factory->LockServer(FALSE), S_OK);
+  EXPECT_EQ(ServerLocks(), 0);
   factory->Release();
   IDispatch* demo = nullptr;
   ASSERT_EQ(CreateApplication(nullptr, logPath.c_str(), IID_IDispatch,
@@ -671,6 +724,17 @@ TEST_F(EditorTest, FactoryServesTheApplicationObject) {
   UINT count = 1;
   EXPECT_EQ(demo->GetTypeInfoCount(&count), S_OK);
   EXPECT_EQ(count, 0u);
+  EXPECT_EQ(Get(demo, "NMultiSelected"), "I4:4");
+  demo->Release();
+
+  // A log that cannot be written is told on standard error; the editor serves without one.
+  const std::string nowhere = logPath + ".missing/jedsim.log";
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(CreateApplication(nullptr, nowhere.c_str(), IID_IDispatch,
+                              reinterpret_cast<void**>(&demo)),
+            S_OK);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "jedsim: cannot write the log " + nowhere + "\n");
   EXPECT_EQ(Get(demo, "NMultiSelected"), "I4:4");
   demo->Release();
 }

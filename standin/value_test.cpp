@@ -75,9 +75,9 @@ TEST(ValueTest, RefusesMalformedValues) {
   for (const char* bad : {"", "I4:", "I4:2147483648", "I2:40000", "UI1:-1", "UI1:256", "I4:1.5",
                           "R4:1e39", "R8:", "R8:0x10", "R8:1,5", "CY:1.23456", "CY:1.",
                           "CY:922337203685477.5808", "BOOL:yes", "BSTR:abc", "BSTR:\"a",
-                          "BSTR:\"a\\n\"", "BSTR:\"a\"b\"", "BSTR:\"\xFF\"", "ERROR:0x123456789",
-                          "ERROR:xyz", "XYZ:1", "four", "++4", "- 4", "BOOL:40000",
-                          "DECIMAL:1e3", "DECIMAL:.5", "DECIMAL:1.", "DECIMAL:1,5",
+                          "BSTR:\"a\\n\"", "BSTR:\"a\"b\"", "BSTR:\"\xFF\"", "BSTR:\"a\xC3\"",
+                          "ERROR:0x123456789", "ERROR:xyz", "XYZ:1", "four", "++4", "- 4",
+                          "BOOL:40000", "DECIMAL:1e3", "DECIMAL:.5", "DECIMAL:1.", "DECIMAL:1,5",
                           "DECIMAL:79228162514264337593543950336",
                           "DECIMAL:0.00000000000000000000000000001"}) {
     Value v;
@@ -209,10 +209,14 @@ TEST(ValueTest, AnEmptyVariantBehindAReferenceTakesAnI4) {
   EXPECT_EQ(real.vt, VT_R8);
 }
 
+// Every kind the editor stores comes back from a VARIANT as it went in: by value, and by
+// reference, as a client writes it.
 TEST(ValueTest, VariantRoundTrip) {
-  for (const char* written : {"I4:5", "R4:0.7", "CY:-1.25", "BOOL:true", "BOOL:1",
-                              "BSTR:\"x\\\"y\"", "ERROR:0x80020004", "NULL", "UI1:7",
-                              "DECIMAL:-1.50", "UI8:18446744073709551615"}) {
+  for (const char* written :
+       {"I4:5", "R4:0.7", "CY:-1.25", "BOOL:true", "BOOL:1", "BSTR:\"x\\\"y\"",
+        "ERROR:0x80020004", "NULL", "UI1:7", "DECIMAL:-1.50", "UI8:18446744073709551615",
+        "I2:-2", "I1:-3", "UI2:65535", "UI4:4294967295", "INT:-4", "UINT:4294967295",
+        "I8:-9223372036854775808", "R8:0.1", "DATE:2.5", "EMPTY"}) {
     Value v;
     std::string error;
     ASSERT_TRUE(ParseValue(written, v, error));
@@ -221,6 +225,14 @@ TEST(ValueTest, VariantRoundTrip) {
     Value back;
     ASSERT_TRUE(ValueFromVariant(raw, back));
     EXPECT_EQ(FormatValue(back), written);
+    if (raw.vt != VT_EMPTY && raw.vt != VT_NULL) {  // neither has a value to point at
+      VARIANT ref;
+      ref.vt = static_cast<VARTYPE>(raw.vt | VT_BYREF);
+      ref.byref = raw.vt == VT_DECIMAL ? static_cast<void*>(&raw.decVal)
+                                       : static_cast<void*>(&raw.llVal);
+      ASSERT_TRUE(ValueFromVariant(ref, back)) << written;
+      EXPECT_EQ(FormatValue(back), written) << "by reference";
+    }
     VariantClear(&raw);
   }
 }

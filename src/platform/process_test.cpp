@@ -26,6 +26,19 @@ TEST(SetFloatingPointMode, FullPrecisionNearestAndEveryExceptionMasked) {
   __asm__ volatile("stmxcsr %0" : "=m"(mxcsr));
   EXPECT_EQ(mxcsr & 0xFFBF, 0x1F80u);  // masked, nearest, flags cleared
 #endif
+  // The flags of exceptions that happened before are cleared, whichever unit holds them.
+  std::feraiseexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_INEXACT);
+  platform::SetFloatingPointMode();
+  EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0);
+}
+#endif
+
+#ifdef _WIN32
+TEST(MarkConsoleProgram, RaisesNoDialogOfWindows) {
+  SetErrorMode(0);
+  platform::MarkConsoleProgram();
+  EXPECT_EQ(SetErrorMode(0), static_cast<UINT>(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX |
+                                                SEM_NOOPENFILEERRORBOX));
 }
 #endif
 

@@ -83,6 +83,41 @@ TEST_F(ScratchClassesRoot, RegisteringAgainReplacesThePath) {
   EXPECT_EQ(Text(ClassKey(L"InprocServer32")), L"D:\\new place\\jedsim.dll");
 }
 
+// jedsim.dll, beside this program: its class object for "JED.App" alone, and the registration
+// that regsvr32 asks of it, under its own path, and its removal.
+TEST_F(ScratchClassesRoot, TheDllServesItsClassAndRegistersItself) {
+  const std::wstring self = ModulePath(nullptr);
+  const std::wstring path = self.substr(0, self.find_last_of(L"\\/") + 1) + L"jedsim.dll";
+  HMODULE dll = LoadLibraryW(path.c_str());
+  ASSERT_NE(dll, nullptr) << "jedsim.dll is built beside this test";
+  // An exported function as its own type (through the type that stands for any function).
+  const auto exported = [dll](const char* name) {
+    return reinterpret_cast<void (*)()>(GetProcAddress(dll, name));
+  };
+  using Entry = HRESULT(STDAPICALLTYPE*)();
+  using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
+  const auto classObject = reinterpret_cast<GetClassObject>(exported("DllGetClassObject"));
+  const auto registerServer = reinterpret_cast<Entry>(exported("DllRegisterServer"));
+  const auto unregisterServer = reinterpret_cast<Entry>(exported("DllUnregisterServer"));
+  ASSERT_NE(classObject, nullptr);
+  ASSERT_NE(registerServer, nullptr);
+  ASSERT_NE(unregisterServer, nullptr);
+
+  void* factory = nullptr;
+  EXPECT_EQ(classObject(IID_IUnknown, IID_IClassFactory, &factory), CLASS_E_CLASSNOTAVAILABLE);
+  EXPECT_EQ(factory, nullptr);
+  ASSERT_EQ(classObject(kAppClsid, IID_IClassFactory, &factory), S_OK);
+  static_cast<IClassFactory*>(factory)->Release();
+
+  EXPECT_EQ(registerServer(), S_OK);
+  EXPECT_EQ(Text(L"JED.App\\CLSID"), ClassKey().substr(6));
+  EXPECT_EQ(Text(ClassKey(L"InprocServer32")), ModulePath(dll));
+  EXPECT_EQ(unregisterServer(), S_OK);
+  EXPECT_EQ(Text(ClassKey()), std::nullopt);
+  EXPECT_EQ(Text(L"JED.App\\CLSID"), std::nullopt);
+  FreeLibrary(dll);
+}
+
 TEST(ModulePath, NamesTheRunningProgram) {
   const std::wstring path = ModulePath(nullptr);
   ASSERT_GT(path.size(), 4u);

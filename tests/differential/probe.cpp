@@ -7,8 +7,9 @@
 // ole32 and oleaut32. Run in the same locale, the two must print the same lines; the
 // differential test compares them. The operations are the program's (To integer, To real, Add,
 // Subtract, Remainder, Compare, a copy) and the platform routines under them
-// (VariantChangeTypeEx, VariantCopyInd, VariantClear), plus the locale and the system texts
-// of the statuses that an editor can give.
+// (VariantChangeTypeEx, VariantCopyInd, VariantClear), plus the locale, the system texts
+// of the statuses that an editor can give, and the values of the Windows names the portable
+// layer declares.
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -544,6 +545,60 @@ void ProbeMessages() {
   }
 }
 
+// The values of the Windows names that the portable layer declares (platform/portable/ole.h),
+// and of the interface ids it defines: on Windows the MinGW-w64 headers' own.
+void ProbeConstants() {
+  const auto value = [](const char* name, std::uint32_t number) {
+    Line(std::string("constant ") + name, "value", Hex(number));
+  };
+#define CONSTANT(name) value(#name, static_cast<std::uint32_t>(name))
+  CONSTANT(S_OK); CONSTANT(S_FALSE); CONSTANT(E_NOTIMPL); CONSTANT(E_NOINTERFACE);
+  CONSTANT(E_POINTER); CONSTANT(E_FAIL); CONSTANT(E_UNEXPECTED); CONSTANT(E_OUTOFMEMORY);
+  CONSTANT(E_INVALIDARG); CONSTANT(DISP_E_UNKNOWNINTERFACE); CONSTANT(DISP_E_MEMBERNOTFOUND);
+  CONSTANT(DISP_E_PARAMNOTFOUND); CONSTANT(DISP_E_TYPEMISMATCH); CONSTANT(DISP_E_UNKNOWNNAME);
+  CONSTANT(DISP_E_NONAMEDARGS); CONSTANT(DISP_E_BADVARTYPE); CONSTANT(DISP_E_EXCEPTION);
+  CONSTANT(DISP_E_OVERFLOW); CONSTANT(DISP_E_BADINDEX); CONSTANT(DISP_E_BADPARAMCOUNT);
+  CONSTANT(DISP_E_DIVBYZERO); CONSTANT(CLASS_E_NOAGGREGATION); CONSTANT(CLASS_E_CLASSNOTAVAILABLE);
+  CONSTANT(REGDB_E_CLASSNOTREG); CONSTANT(CO_E_CLASSSTRING); CONSTANT(CO_E_NOTINITIALIZED);
+  CONSTANT(E_ACCESSDENIED); CONSTANT(RPC_E_CALL_REJECTED); CONSTANT(RPC_E_SERVERFAULT);
+  CONSTANT(RPC_E_DISCONNECTED); CONSTANT(RPC_S_SERVER_UNAVAILABLE); CONSTANT(RPC_S_CALL_FAILED);
+  CONSTANT(VARIANT_TRUE); CONSTANT(VARIANT_FALSE); CONSTANT(VT_EMPTY); CONSTANT(VT_NULL);
+  CONSTANT(VT_I2); CONSTANT(VT_I4); CONSTANT(VT_R4); CONSTANT(VT_R8); CONSTANT(VT_CY);
+  CONSTANT(VT_DATE); CONSTANT(VT_BSTR); CONSTANT(VT_DISPATCH); CONSTANT(VT_ERROR);
+  CONSTANT(VT_BOOL); CONSTANT(VT_VARIANT); CONSTANT(VT_UNKNOWN); CONSTANT(VT_DECIMAL);
+  CONSTANT(VT_I1); CONSTANT(VT_UI1); CONSTANT(VT_UI2); CONSTANT(VT_UI4); CONSTANT(VT_I8);
+  CONSTANT(VT_UI8); CONSTANT(VT_INT); CONSTANT(VT_UINT); CONSTANT(VT_BYREF); CONSTANT(VT_TYPEMASK);
+  CONSTANT(DECIMAL_NEG); CONSTANT(DISPID_UNKNOWN); CONSTANT(DISPID_VALUE);
+  CONSTANT(DISPID_PROPERTYPUT); CONSTANT(DISPATCH_METHOD); CONSTANT(DISPATCH_PROPERTYGET);
+  CONSTANT(DISPATCH_PROPERTYPUT); CONSTANT(DISPATCH_PROPERTYPUTREF); CONSTANT(CP_ACP);
+  CONSTANT(CP_UTF8); CONSTANT(CLSCTX_INPROC_SERVER); CONSTANT(CLSCTX_LOCAL_SERVER);
+  CONSTANT(LOCALE_USER_DEFAULT); CONSTANT(LOCALE_SYSTEM_DEFAULT); CONSTANT(LOCALE_SDECIMAL);
+  CONSTANT(FORMAT_MESSAGE_IGNORE_INSERTS); CONSTANT(FORMAT_MESSAGE_FROM_SYSTEM);
+  CONSTANT(STD_INPUT_HANDLE); CONSTANT(STD_OUTPUT_HANDLE); CONSTANT(FILE_TYPE_UNKNOWN);
+  CONSTANT(FILE_TYPE_DISK); CONSTANT(FILE_TYPE_CHAR); CONSTANT(FILE_TYPE_PIPE);
+  CONSTANT(ERROR_SUCCESS); CONSTANT(ERROR_INVALID_HANDLE); CONSTANT(ERROR_HANDLE_EOF);
+  CONSTANT(ERROR_BROKEN_PIPE); CONSTANT(ERROR_NO_DATA); CONSTANT(ERROR_GEN_FAILURE);
+  CONSTANT(ERROR_INVALID_PARAMETER); CONSTANT(ERROR_DISK_FULL); CONSTANT(ERROR_INSUFFICIENT_BUFFER);
+  CONSTANT(ERROR_MR_MID_NOT_FOUND); CONSTANT(ERROR_INVALID_FLAGS);
+#undef CONSTANT
+  value("INVALID_HANDLE_VALUE",
+        static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(INVALID_HANDLE_VALUE)));
+  value("HRESULT_FROM_WIN32(ERROR_DISK_FULL)",
+        static_cast<std::uint32_t>(HRESULT_FROM_WIN32(ERROR_DISK_FULL)));
+  value("HRESULT_FROM_WIN32(ERROR_SUCCESS)",
+        static_cast<std::uint32_t>(HRESULT_FROM_WIN32(ERROR_SUCCESS)));
+  const struct {
+    const char* name;
+    const IID& id;
+  } ids[] = {{"IID_NULL", IID_NULL}, {"IID_IUnknown", IID_IUnknown},
+             {"IID_IDispatch", IID_IDispatch}, {"IID_IClassFactory", IID_IClassFactory}};
+  for (const auto& id : ids) {
+    std::string text = Hex(id.id.Data1) + " " + Hex(id.id.Data2) + " " + Hex(id.id.Data3);
+    for (const auto byte : id.id.Data4) text += " " + Hex(byte);
+    Line(std::string("constant ") + id.name, "value", text);
+  }
+}
+
 }  // namespace
 
 int main() {
@@ -552,6 +607,7 @@ int main() {
   ProbeLocale();
   for (const Input& input : inputs) Probe(input);
   ProbeMessages();
+  ProbeConstants();
   std::fflush(stdout);
   for (BSTR text : texts) SysFreeString(text);
   OleUninitialize();

@@ -75,6 +75,7 @@ TEST_F(ClassRegistry, Statuses) {
   EXPECT_EQ(CLSIDFromProgID(u"", &clsid), CO_E_CLASSSTRING);
   EXPECT_EQ(CLSIDFromProgID(u"JED.Ap", &clsid), CO_E_CLASSSTRING);
   EXPECT_EQ(CLSIDFromProgID(u"JED.AppX", &clsid), CO_E_CLASSSTRING);  // whole names only
+  EXPECT_EQ(CLSIDFromProgID(u"JED.App", nullptr), E_INVALIDARG);
 
   void* object = reinterpret_cast<void*>(1);
   EXPECT_EQ(CoCreateInstance(kOtherClass, nullptr, 5, IID_IUnknown, &object),
@@ -117,9 +118,11 @@ TEST_F(ClassRegistry, RegisteringAgainReplacesTheEntry) {
 
 TEST(Guids, KnownInterfaceIds) {
   const IID unknown = {0, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+  const IID dispatch = {0x00020400, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+  const IID classFactory = {0x00000001, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
   EXPECT_TRUE(IID_IUnknown == unknown);
-  EXPECT_EQ(IID_IDispatch.Data1, 0x00020400u);
-  EXPECT_EQ(IID_IClassFactory.Data1, 0x00000001u);
+  EXPECT_TRUE(IID_IDispatch == dispatch);
+  EXPECT_TRUE(IID_IClassFactory == classFactory);
   EXPECT_FALSE(IID_IDispatch == IID_IUnknown);
   EXPECT_FALSE(IID_NULL == IID_IUnknown);
   EXPECT_TRUE(IsEqualGUID(IID_NULL, IID{}));

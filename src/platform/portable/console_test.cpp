@@ -159,12 +159,14 @@ TEST(ReadFile, ResetConnectionIsABrokenPipeAndBadHandleIsInvalid) {
 
   const int closed = dup(0);
   close(closed);
-  EXPECT_FALSE(ReadFile(AsHandle(closed), buffer, 4, &got, nullptr));
-  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
-  EXPECT_FALSE(WriteFile(AsHandle(closed), "x", 1, &got, nullptr));
-  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
-  EXPECT_FALSE(ReadFile(INVALID_HANDLE_VALUE, buffer, 4, &got, nullptr));
-  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  for (HANDLE bad : {AsHandle(closed), INVALID_HANDLE_VALUE}) {
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_FALSE(ReadFile(bad, buffer, 4, &got, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_FALSE(WriteFile(bad, "x", 1, &got, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  }
 }
 
 TEST(WriteFile, PipeWithoutReaderFailsWithNoDataAndRaisesNoSignal) {
@@ -255,8 +257,11 @@ TEST(GetFileType, TellsTerminalFilePipeAndClosed) {
   EXPECT_EQ(GetFileType(AsHandle(fileno(file))), FILE_TYPE_DISK);
   EXPECT_EQ(GetFileType(AsHandle(ends[0])), FILE_TYPE_PIPE);
   EXPECT_EQ(GetFileType(AsHandle(sockets[0])), FILE_TYPE_PIPE);
-  EXPECT_EQ(GetFileType(AsHandle(closed)), FILE_TYPE_UNKNOWN);
-  EXPECT_EQ(GetFileType(INVALID_HANDLE_VALUE), FILE_TYPE_UNKNOWN);
+  for (HANDLE bad : {AsHandle(closed), INVALID_HANDLE_VALUE}) {
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(GetFileType(bad), FILE_TYPE_UNKNOWN);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  }
 
   std::fclose(file);
   for (int fd : {ends[0], ends[1], sockets[0], sockets[1]}) close(fd);
@@ -265,12 +270,16 @@ TEST(GetFileType, TellsTerminalFilePipeAndClosed) {
 TEST(GetStdHandle, DescriptorsZeroAndOneAndInvalidOnlyWhenClosed) {
   EXPECT_EQ(GetStdHandle(STD_INPUT_HANDLE), AsHandle(0));
   EXPECT_EQ(GetStdHandle(STD_OUTPUT_HANDLE), AsHandle(1));
+  SetLastError(ERROR_SUCCESS);
   EXPECT_EQ(GetStdHandle(7), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 
   const int saved = dup(0);
   ASSERT_GE(saved, 0);
   close(0);
+  SetLastError(ERROR_SUCCESS);
   EXPECT_EQ(GetStdHandle(STD_INPUT_HANDLE), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
   dup2(saved, 0);
   close(saved);
 }

@@ -31,6 +31,8 @@ TEST(GetLocaleInfoA, TheUserLocaleFromTheEnvironment) {
       {"C.UTF-8", 0x0409, ".", u",", u"$"},  // so does the C locale in UTF-8: "$1,000" is 1000
       {"en_US.UTF-8", 0x0409, ".", u",", u"$"},
       {"de_DE.UTF-8", 0x0407, ",", u".", u"\u20AC"},
+      // A territory that has no id here takes its language's first: German in Italy, de-DE.
+      {"de_IT.UTF-8", 0x0407, ",", u".", u"\u20AC"},
   };
   for (const Case& c : cases) {
     ScopedLocale locale(c.locale);

@@ -32,7 +32,8 @@ TEST(FormatMessageA, EveryStatusOfTheLayerHasALine) {
   }
 }
 
-// Windows' own wording, for the statuses an editor gives that has gone away, fails or refuses.
+// Windows' own wording, letter for letter, for every status the layer has a text for: the
+// statuses an editor gives that has gone away, fails or refuses, and those of the console.
 TEST(FormatMessageA, TheTextsOfWindows) {
   struct Case {
     HRESULT status;
@@ -48,6 +49,40 @@ TEST(FormatMessageA, TheTextsOfWindows) {
       {static_cast<HRESULT>(0x800706BAu), "The RPC server is unavailable.\r\n"},
       {static_cast<HRESULT>(0x800706BEu), "The remote procedure call failed.\r\n"},
       {CLASS_E_CLASSNOTAVAILABLE, "ClassFactory cannot supply requested class\r\n"},
+      {S_OK, "The operation completed successfully.\r\n"},
+      {S_FALSE, "Incorrect function.\r\n"},
+      {ERROR_INVALID_HANDLE, "The handle is invalid.\r\n"},
+      {ERROR_GEN_FAILURE, "A device attached to the system is not functioning.\r\n"},
+      {ERROR_HANDLE_EOF, "Reached the end of the file.\r\n"},
+      {ERROR_INVALID_PARAMETER, "The parameter is incorrect.\r\n"},
+      {ERROR_BROKEN_PIPE, "The pipe has been ended.\r\n"},
+      {ERROR_DISK_FULL, "There is not enough space on the disk.\r\n"},
+      {ERROR_INSUFFICIENT_BUFFER, "The data area passed to a system call is too small.\r\n"},
+      {ERROR_NO_DATA, "The pipe is being closed.\r\n"},
+      {ERROR_MR_MID_NOT_FOUND, "The system cannot find message text for message number 0x%1 in "
+                               "the message file for %2.\r\n"},
+      {ERROR_INVALID_FLAGS, "Invalid flags.\r\n"},
+      {E_NOTIMPL, "Not implemented\r\n"},
+      {E_NOINTERFACE, "No such interface supported\r\n"},
+      {E_POINTER, "Invalid pointer\r\n"},
+      {E_UNEXPECTED, "Catastrophic failure\r\n"},
+      {E_ACCESSDENIED, "Access is denied.\r\n"},
+      {E_INVALIDARG, "The parameter is incorrect.\r\n"},
+      {DISP_E_UNKNOWNINTERFACE, "Unknown interface.\r\n"},
+      {DISP_E_MEMBERNOTFOUND, "Member not found.\r\n"},
+      {DISP_E_PARAMNOTFOUND, "Parameter not found.\r\n"},
+      {DISP_E_NONAMEDARGS, "No named arguments.\r\n"},
+      {DISP_E_BADVARTYPE, "Bad variable type.\r\n"},
+      {DISP_E_OVERFLOW, "Out of present range.\r\n"},
+      {DISP_E_BADINDEX, "Invalid index.\r\n"},
+      {DISP_E_BADPARAMCOUNT, "Invalid number of parameters.\r\n"},
+      {DISP_E_DIVBYZERO, "Division by zero.\r\n"},
+      {CLASS_E_NOAGGREGATION, "Class does not support aggregation (or class object is remote)\r\n"},
+      {REGDB_E_CLASSNOTREG, "Class not registered\r\n"},
+      {CO_E_CLASSSTRING, "Invalid class string\r\n"},
+      {CO_E_NOTINITIALIZED, "CoInitialize has not been called.\r\n"},
+      {RPC_E_CALL_REJECTED, "Call was rejected by callee.\r\n"},
+      {RPC_E_SERVERFAULT, "The server threw an exception.\r\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(Message(c.status), c.text) << std::hex << c.status;
 }
@@ -57,6 +92,12 @@ TEST(FormatMessageA, NoTextOrNoRoomGivesZero) {
   EXPECT_EQ(GetLastError(), ERROR_MR_MID_NOT_FOUND);
   EXPECT_EQ(Message(E_FAIL, 8), "");
   EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+  // Only the system's texts are given.
+  char other[64] = "";
+  EXPECT_EQ(FormatMessageA(FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, static_cast<DWORD>(E_FAIL), 0,
+                           other, sizeof other, nullptr),
+            0u);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 
   // Room for the text, its line end and the NUL, exactly; one unit less is refused, and
   // nothing is written past the buffer given.

@@ -273,13 +273,13 @@ HRESULT NumberToReal(const ParsedNumber& number, double& out) {
   written += number.digits;
   written += 'e';
   written += std::to_string(number.exponent);
+  // The text is the digits and a power of ten, which from_chars reads whole; it fails only
+  // beyond the range of a double.
   double value = 0;
-  const auto [end, error] = std::from_chars(written.data(), written.data() + written.size(), value);
-  if (error == std::errc::result_out_of_range) {
+  const auto read = std::from_chars(written.data(), written.data() + written.size(), value);
+  if (read.ec == std::errc::result_out_of_range) {
     if (magnitude > 0) return DISP_E_OVERFLOW;
     value = number.negative ? -0.0 : 0.0;
-  } else if (error != std::errc() || end != written.data() + written.size()) {
-    return DISP_E_TYPEMISMATCH;
   }
   out = value;
   return S_OK;

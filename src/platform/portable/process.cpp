@@ -12,14 +12,10 @@ void MarkConsoleProgram() {
 }
 
 void SetFloatingPointMode() {
-  // The default environment: rounding to nearest, every exception masked and cleared, and on
-  // x86-64 the SSE unit reset too.
+  // The default environment: rounding to nearest, every exception masked and cleared; on x86
+  // the x87 unit's default control word, 0x037F, which has the 64-bit mantissa too, and on
+  // x86-64 the SSE unit reset as well.
   std::fesetenv(FE_DFL_ENV);
-#if defined(__i386__) || defined(__x86_64__)
-  // x87: every exception masked (0x3F), 64-bit mantissa (0x300), rounding to nearest (0).
-  const unsigned short control = 0x037F;
-  __asm__ volatile("fldcw %0" : : "m"(control));
-#endif
 }
 
 }  // namespace platform

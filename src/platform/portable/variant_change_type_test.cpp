@@ -68,6 +68,7 @@ void CheckNumbers(const NumberCase* begin, const NumberCase* end) {
     EXPECT_EQ(out.status, c->status) << c->name;
     if (c->status == S_OK) {
       EXPECT_EQ(out.number, c->expected) << c->name;
+      EXPECT_EQ(std::signbit(out.number), std::signbit(c->expected)) << c->name;  // -0 too
     }
   }
 }
@@ -130,6 +131,7 @@ TEST(VariantChangeTypeEx, TextToNumbers) {
       {"integer", Text(u"7"), VT_I4, S_OK, 7},
       {"blanks and sign", Text(u"  -12 \t"), VT_I4, S_OK, -12},
       {"line breaks and no-break spaces", Text(u"\r\n\u00A07\v\f\u3000"), VT_I4, S_OK, 7},
+      {"typographic spaces", Text(u"\u20007\u200A"), VT_I4, S_OK, 7},
       {"zero-width space", Text(u"7\u200B"), VT_I4, DISP_E_TYPEMISMATCH, 0},
       {"plus", Text(u"+3"), VT_I4, S_OK, 3},
       {"sign, then blanks", Text(u"-  7"), VT_I4, S_OK, -7},
@@ -183,6 +185,8 @@ TEST(VariantChangeTypeEx, TextToNumbers) {
       {"just too large for a double", Text(u"1e309"), VT_R8, DISP_E_OVERFLOW, 0},
       {"the largest double", Text(u"1.7976931348623157e308"), VT_R8, S_OK, DBL_MAX},
       {"too small is zero", Text(u"1e-400"), VT_R8, S_OK, 0},
+      {"half the smallest double is zero", Text(u"2.4703282292062327e-324"), VT_R8, S_OK, 0},
+      {"and below zero, minus zero", Text(u"-2.4703282292062327e-324"), VT_R8, S_OK, -0.0},
       {"empty text", Text(u""), VT_I4, DISP_E_TYPEMISMATCH, 0},
       {"blanks only", Text(u"   "), VT_R8, DISP_E_TYPEMISMATCH, 0},
       {"word", Text(u"abc"), VT_I4, DISP_E_TYPEMISMATCH, 0},

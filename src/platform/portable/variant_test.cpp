@@ -175,6 +175,12 @@ TEST(VariantCopyInd, RefusesUnknownTypeCodesAndClearsTheDestinationFirst) {
   src.vt = VT_VARIANT | VT_BYREF;
   src.pvarVal = &nested;
   EXPECT_EQ(VariantCopyInd(&dest, &src), E_INVALIDARG);
+  // Nor to a variant of a type code that no variant may carry.
+  VARIANT odd;
+  VariantInit(&odd);
+  odd.vt = 0x7F;
+  src.pvarVal = &odd;
+  EXPECT_EQ(VariantCopyInd(&dest, &src), E_INVALIDARG);
 }
 
 }  // namespace
