@@ -187,19 +187,22 @@ TEST_F(LateBoundCall, ArgumentsArriveReversedWithTheirKinds) {
 
 // The argument slots are the stack's: an integer, by value or by reference, arrives with every
 // byte zero but its type and its value, whatever an earlier call left there, and a Variant by
-// value arrives as it is, byte for byte.
+// value arrives as it is, byte for byte. A call names no argument and sends no array of names,
+// even after a property write that sent one.
 TEST_F(LateBoundCall, ArgumentsArriveWithTheirOwnBytesAlone) {
   VARIANT ones;
   std::memset(&ones, 0xFF, sizeof ones);
   ones.vt = VT_CY;
   const Variant full = Own(ones);
   CallMember(target, "Member", {Arg::Value(full), Arg::Value(full)}, nullptr);
+  PutMember(target, "Member", Arg::Value(full));
   std::int32_t variable = 0;
   CallMember(target, "Member", {Arg::Int(7), Arg::IntRef(variable)}, nullptr);
 
-  ASSERT_EQ(editor.invokes.size(), 2u);
+  ASSERT_EQ(editor.invokes.size(), 3u);
+  EXPECT_TRUE(editor.invokes[2].namedNull);
   const std::vector<VARIANT>& before = editor.invokes[0].args;
-  const std::vector<VARIANT>& after = editor.invokes[1].args;
+  const std::vector<VARIANT>& after = editor.invokes[2].args;
   ASSERT_EQ(before.size(), 2u);
   ASSERT_EQ(after.size(), 2u);
   for (const VARIANT& arg : before) EXPECT_EQ(std::memcmp(&arg, &ones, sizeof ones), 0);

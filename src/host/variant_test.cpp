@@ -375,6 +375,15 @@ TEST(VariantOwnership, FailedOperationsLeakNothing) {
     EXPECT_EQ(FailureOf([&] { Compare(held, R8(0.8)); }), kInvalidOperation);
     EXPECT_EQ(FailureOf([&] { ToInteger(held); }), kInvalidConversion);
     EXPECT_EQ(object.refs, 2u);
+
+    // A copy that the platform refuses (a type code it does not know) over a Variant that holds
+    // the object: the target has let go of the object and is left empty.
+    VARIANT unknown = test_support::raw::Make(0x7F);
+    const Variant strange = Variant::Adopt(unknown);
+    Variant target = held;
+    EXPECT_EQ(FailureOf([&] { target = strange; }), kInvalidOperation);
+    EXPECT_TRUE(target.Type() == VT_EMPTY);
+    EXPECT_EQ(object.refs, 2u);
   }
   EXPECT_EQ(object.refs, 1u);
 }
