@@ -47,6 +47,14 @@ Variant RealByRef() { return ByReference(VT_R8, &refReal); }
 Variant VariantByRef() { return ByReference(VT_VARIANT, &refVariant); }
 Variant VariantByRefByRef() { return ByReference(VT_VARIANT, &refVariantByRef); }
 
+// An object of the editor where a number is expected converts as its value, the property get of
+// DISPID_VALUE: here 6.25.
+Variant ObjectWithValue() {
+  static FakeDispatch object;
+  object.value = test_support::raw::R8(6.25);
+  return Hold(object);
+}
+
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -109,6 +117,7 @@ TEST(VariantConversion, ToInteger) {
       {"I4 by reference", IntByRef(), 41},
       {"R8 by reference", RealByRef(), 4},
       {"Variant by reference", VariantByRef(), 2},
+      {"object, as its value", ObjectWithValue(), 6},
   };
   for (const Case& c : cases) EXPECT_EQ(ToInteger(c.value), c.expected) << c.what;
 }
@@ -152,6 +161,7 @@ TEST(VariantConversion, ToReal) {
       {"byte", Ui1(255), 255.0},
       {"text", Text("0.5"), 0.5},
       {"by reference", RealByRef(), 3.5},
+      {"object, as its value", ObjectWithValue(), 6.25},
   };
   for (const Case& c : cases) EXPECT_EQ(ToReal(c.value), c.expected) << c.what;
   EXPECT_EQ(FailureOf([] { ToReal(Null()); }), kInvalidConversion);
