@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -319,7 +320,9 @@ TEST_F(EditorTest, FailuresAnswerAsTheScenarioSays) {
       {app, "Version", {}, DISP_E_EXCEPTION, "Object was released"},
   };
   for (const Case& c : cases) {
-    EXCEPINFO excep{};
+    // An exception is written into the whole EXCEPINFO, whatever the caller left there.
+    EXCEPINFO excep;
+    std::memset(&excep, 0xFF, sizeof excep);
     VARIANT result;
     EXPECT_EQ(Call(c.target, c.member, kGet, c.args, &result, &excep), c.status) << c.member;
     if (c.description != nullptr) {
@@ -328,10 +331,13 @@ TEST_F(EditorTest, FailuresAnswerAsTheScenarioSays) {
       EXPECT_EQ(excep.scode, E_FAIL);
       ASSERT_NE(excep.bstrSource, nullptr);
       EXPECT_EQ(OleString(excep.bstrSource), Ole("jedsim"));
+      EXPECT_EQ(excep.bstrHelpFile, nullptr);
       EXPECT_EQ(excep.dwHelpContext, 0u);
+      EXPECT_EQ(excep.wCode, 0);
+      EXPECT_EQ(excep.pfnDeferredFillIn, nullptr);
+      SysFreeString(excep.bstrDescription);
+      SysFreeString(excep.bstrSource);
     }
-    SysFreeString(excep.bstrDescription);
-    SysFreeString(excep.bstrSource);
     VariantClear(&result);
   }
   EXPECT_EQ(s, 5) << "the selection wrote its sector";
@@ -540,6 +546,7 @@ TEST_F(EditorTest, IndicesOutsideTheLevelAreRefused) {
           << c.sector << "." << c.surface;
     }
     SysFreeString(excep.bstrDescription);
+    SysFreeString(excep.bstrSource);
     VariantClear(&result);
   }
   level->Release();

@@ -55,13 +55,11 @@ DISPID LookUp(const Call& call) {
     const int length = static_cast<int>(name.size());
     int room = kNameBuffer - 1;  // at most one UTF-16 unit a byte: a shorter name always fits
     if (length > room) {
+      // On the heap: as many units as the name converts to (never more than its bytes, none
+      // when it cannot be converted) and the NUL.
       room = MultiByteToWideChar(CP_ACP, 0, name.data(), length, nullptr, 0);
-      if (room > 0 && room < INT_MAX) {
-        heap.resize(static_cast<std::size_t>(room) + 1);
-        wide = heap.data();
-      } else {
-        room = 0;
-      }
+      heap.resize(static_cast<std::size_t>(room) + 1);
+      wide = heap.data();
     }
     if (room > 0) units = MultiByteToWideChar(CP_ACP, 0, name.data(), length, wide, room);
   }
@@ -118,26 +116,24 @@ IDispatch* ObjectOf(const Variant& target) noexcept {
   return nullptr;
 }
 
+// Each kind sets the one field it uses; the other stays zero.
 Arg Arg::Int(std::int32_t value) noexcept {
-  Arg arg;
+  Arg arg{};
   arg.kind_ = Kind::Int;
   arg.int_ = value;
-  arg.ptr_ = nullptr;
   return arg;
 }
 
 Arg Arg::IntRef(std::int32_t& variable) noexcept {
-  Arg arg;
+  Arg arg{};
   arg.kind_ = Kind::IntRef;
-  arg.int_ = 0;
   arg.ptr_ = &variable;
   return arg;
 }
 
 Arg Arg::Value(const Variant& value) noexcept {
-  Arg arg;
+  Arg arg{};
   arg.kind_ = Kind::Value;
-  arg.int_ = 0;
   arg.ptr_ = &value;
   return arg;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,10 +67,10 @@ TEST_F(LateBoundCall, TargetMustHoldAnObject) {
   Variant result = Variant::FromInteger(5);
   for (const Variant& notAnObject : targets) {
     AutomationFailure failure = FailureOf([&] { CallMember(notAnObject, "Member", {}, &result); });
-    EXPECT_STREQ(failure.what(), kNotAnObject);
+    EXPECT_STREQ(failure.what(), "Variant does not reference an automation object");
     EXPECT_EQ(failure.Status(), 0);
     failure = FailureOf([&] { PutMember(notAnObject, "Member", Arg::Int(1)); });
-    EXPECT_STREQ(failure.what(), kNotAnObject);
+    EXPECT_STREQ(failure.what(), "Variant does not reference an automation object");
   }
   EXPECT_TRUE(editor.lookups.empty());
   EXPECT_TRUE(editor.invokes.empty());
@@ -103,8 +104,8 @@ TEST_F(LateBoundCall, LooksUpEveryCallAndInvokesWithTheId) {
 
 TEST_F(LateBoundCall, NamesOfEveryLengthAreSentWhole) {
   // Up to 127 bytes a name is converted on the stack, from 128 on the heap; each is sent
-  // NUL-terminated, whatever the buffer held before.
-  for (const std::size_t length : {1u, 7u, 8u, 126u, 127u, 128u, 300u}) {
+  // NUL-terminated, whatever the buffer held before, and an empty one empty.
+  for (const std::size_t length : {0u, 1u, 7u, 8u, 126u, 127u, 128u, 300u}) {
     SCOPED_TRACE(length);
     const std::string longer(length + 5, 'x');
     editor.members[longer] = 4;
@@ -182,6 +183,34 @@ TEST_F(LateBoundCall, ArgumentsArriveReversedWithTheirKinds) {
   EXPECT_EQ(other.refs, 2u);
   EXPECT_EQ(sector, 40);
   EXPECT_EQ(surface, 50);
+}
+
+// The argument slots are the stack's: an integer, by value or by reference, arrives with every
+// byte zero but its type and its value, whatever an earlier call left there, and a Variant by
+// value arrives as it is, byte for byte. A call names no argument and sends no array of names,
+// even after a property write that sent one.
+TEST_F(LateBoundCall, ArgumentsArriveWithTheirOwnBytesAlone) {
+  VARIANT ones;
+  std::memset(&ones, 0xFF, sizeof ones);
+  ones.vt = VT_CY;
+  const Variant full = Own(ones);
+  CallMember(target, "Member", {Arg::Value(full), Arg::Value(full)}, nullptr);
+  PutMember(target, "Member", Arg::Value(full));
+  std::int32_t variable = 0;
+  CallMember(target, "Member", {Arg::Int(7), Arg::IntRef(variable)}, nullptr);
+
+  ASSERT_EQ(editor.invokes.size(), 3u);
+  EXPECT_TRUE(editor.invokes[2].namedNull);
+  const std::vector<VARIANT>& before = editor.invokes[0].args;
+  const std::vector<VARIANT>& after = editor.invokes[2].args;
+  ASSERT_EQ(before.size(), 2u);
+  ASSERT_EQ(after.size(), 2u);
+  for (const VARIANT& arg : before) EXPECT_EQ(std::memcmp(&arg, &ones, sizeof ones), 0);
+  const VARIANT byValue = test_support::raw::I4(7);
+  VARIANT byReference = test_support::raw::Make(VT_I4 | VT_BYREF);
+  byReference.plVal = reinterpret_cast<LONG*>(&variable);
+  EXPECT_EQ(std::memcmp(&after[1], &byValue, sizeof byValue), 0);
+  EXPECT_EQ(std::memcmp(&after[0], &byReference, sizeof byReference), 0);
 }
 
 TEST_F(LateBoundCall, UpToSixtyFourArgumentsArriveInOrder) {
@@ -375,6 +404,8 @@ TEST_F(LateBoundCall, ExceptionTextIsTheEditorsTrimmed) {
   failure = FailureOf([&] { CallMember(target, "Member", {}, nullptr); });
   EXPECT_EQ(failure.Status(), DISP_E_MEMBERNOTFOUND);
   EXPECT_EQ(failure.Origin().source, "");
+  EXPECT_EQ(failure.Origin().helpFile, "");
+  EXPECT_EQ(failure.Origin().helpContext, 0u);
 }
 
 // Every failure of a call names the member as it was sent and what it was called on: the

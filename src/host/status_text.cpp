@@ -20,7 +20,8 @@ std::string SystemText(HRESULT status) {
   const DWORD length =
       FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                      static_cast<DWORD>(status), 0, buffer, sizeof buffer, nullptr);
-  std::string text(buffer, length < sizeof buffer ? length : 0);
+  // The length leaves out the NUL, which the buffer always has room for; 0 when it failed.
+  std::string text(buffer, length);
   TrimMessage(text);
   if (text.empty()) {
     std::snprintf(buffer, sizeof buffer, "OLE error %.8x", static_cast<unsigned>(status));

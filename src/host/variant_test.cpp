@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <new>
 #include <string>
 
 #include "host/failure.h"
@@ -44,6 +46,14 @@ Variant IntByRef() { return ByReference(VT_I4, &refInt); }
 Variant RealByRef() { return ByReference(VT_R8, &refReal); }
 Variant VariantByRef() { return ByReference(VT_VARIANT, &refVariant); }
 Variant VariantByRefByRef() { return ByReference(VT_VARIANT, &refVariantByRef); }
+
+// An object of the editor where a number is expected converts as its value, the property get of
+// DISPID_VALUE: here 6.25.
+Variant ObjectWithValue() {
+  static FakeDispatch object;
+  object.value = test_support::raw::R8(6.25);
+  return Hold(object);
+}
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -107,6 +117,7 @@ TEST(VariantConversion, ToInteger) {
       {"I4 by reference", IntByRef(), 41},
       {"R8 by reference", RealByRef(), 4},
       {"Variant by reference", VariantByRef(), 2},
+      {"object, as its value", ObjectWithValue(), 6},
   };
   for (const Case& c : cases) EXPECT_EQ(ToInteger(c.value), c.expected) << c.what;
 }
@@ -150,6 +161,7 @@ TEST(VariantConversion, ToReal) {
       {"byte", Ui1(255), 255.0},
       {"text", Text("0.5"), 0.5},
       {"by reference", RealByRef(), 3.5},
+      {"object, as its value", ObjectWithValue(), 6.25},
   };
   for (const Case& c : cases) EXPECT_EQ(ToReal(c.value), c.expected) << c.what;
   EXPECT_EQ(FailureOf([] { ToReal(Null()); }), kInvalidConversion);
@@ -166,6 +178,14 @@ struct ArithmeticCase {
   VARTYPE type;
   double value;  // as ToReal gives it
 };
+
+// A result is handed to the editor as it is (a flag written back): its reserved words hold
+// nothing, whatever the stack held where it was made, and a null nothing at all.
+bool NothingBesideTheValue(const Variant& result) {
+  const VARIANT& raw = result.Raw();
+  if (raw.wReserved1 != 0 || raw.wReserved2 != 0 || raw.wReserved3 != 0) return false;
+  return raw.vt != VT_NULL || raw.llVal == 0;
+}
 
 TEST(VariantArithmetic, Results) {
   const ArithmeticCase cases[] = {
@@ -203,14 +223,16 @@ TEST(VariantArithmetic, Results) {
     const Variant result = c.op(c.left, c.right);
     EXPECT_EQ(result.Type(), c.type) << c.what;
     EXPECT_EQ(ToReal(result), c.value) << c.what;
+    EXPECT_TRUE(NothingBesideTheValue(result)) << c.what;
   }
 }
 
 TEST(VariantArithmetic, NullPropagates) {
   for (Operation op : {Add, Subtract, Remainder}) {
-    EXPECT_EQ(op(Null(), I4(1)).Type(), VT_NULL);
-    EXPECT_EQ(op(R8(1), Null()).Type(), VT_NULL);
-    EXPECT_EQ(op(Null(), Null()).Type(), VT_NULL);
+    for (const Variant& result : {op(Null(), I4(1)), op(R8(1), Null()), op(Null(), Null())}) {
+      EXPECT_EQ(result.Type(), VT_NULL);
+      EXPECT_TRUE(NothingBesideTheValue(result));
+    }
   }
 }
 
@@ -314,6 +336,13 @@ TEST(VariantOwnership, ObjectReferencesAreCounted) {
     copy.SetInteger(1);  // overwrite drops one
     EXPECT_EQ(object.refs, 2u);
     copy = held;
+    copy.SetReal(0.5);  // so does an overwrite with a real
+    EXPECT_EQ(object.refs, 2u);
+    copy = held;
+    const Variant two = Variant::FromInteger(2);
+    copy = two;  // and a copy of an integer over it
+    EXPECT_EQ(object.refs, 2u);
+    copy = held;
     EXPECT_EQ(object.refs, 3u);
     copy.Clear();  // clear drops one
     EXPECT_EQ(object.refs, 2u);
@@ -333,6 +362,14 @@ TEST(VariantOwnership, ObjectReferencesAreCounted) {
     Variant value = byRef;
     EXPECT_EQ(value.Type(), VT_DISPATCH);
     EXPECT_EQ(object.refs, 3u);
+
+    // Adopting takes the reference over: the VARIANT it came in is left empty.
+    VARIANT raw = test_support::raw::Object(object);
+    const Variant adopted = Variant::Adopt(raw);
+    EXPECT_EQ(raw.vt, VT_EMPTY);
+    VariantClear(&raw);
+    EXPECT_EQ(object.refs, 4u);
+    EXPECT_EQ(adopted.Raw().pdispVal, static_cast<IDispatch*>(&object));
   }
   EXPECT_EQ(object.refs, 1u);  // every Variant let go; the by-reference one owned nothing
 }
@@ -348,8 +385,70 @@ TEST(VariantOwnership, FailedOperationsLeakNothing) {
     EXPECT_EQ(FailureOf([&] { Compare(held, R8(0.8)); }), kInvalidOperation);
     EXPECT_EQ(FailureOf([&] { ToInteger(held); }), kInvalidConversion);
     EXPECT_EQ(object.refs, 2u);
+
+    // A copy that the platform refuses (a type code it does not know) over a Variant that holds
+    // the object: the target has let go of the object and is left empty.
+    VARIANT unknown = test_support::raw::Make(0x7F);
+    const Variant strange = Variant::Adopt(unknown);
+    Variant target = held;
+    EXPECT_EQ(FailureOf([&] { target = strange; }), kInvalidOperation);
+    EXPECT_TRUE(target.Type() == VT_EMPTY);
+    EXPECT_EQ(object.refs, 2u);
   }
   EXPECT_EQ(object.refs, 1u);
+}
+
+// A copy is made into storage that may hold anything, here an old reference to an object: it
+// lets go of nothing there.
+TEST(VariantOwnership, ACopyLooksAtNothingItsStorageHeld) {
+  FakeDispatch stale;
+  const VARIANT old = test_support::raw::Object(stale);
+  alignas(Variant) unsigned char storage[sizeof(Variant)];
+  std::memcpy(storage, &old, sizeof old);
+  const Variant original = I4(7);
+  const Variant* copy = new (storage) Variant(original);
+  EXPECT_EQ(copy->Type(), VT_I4);
+  copy->~Variant();
+  EXPECT_EQ(stale.refs, 2u);  // the test's own and the old VARIANT's
+  stale.Release();
+}
+
+// A copy, made or assigned, holds what the original holds; a copy of a value held by reference
+// is the value itself.
+TEST(VariantOwnership, ACopyHoldsTheSameValue) {
+  const CLocale locale;
+  struct Case {
+    const char* what;
+    Variant value;
+    VARTYPE type;
+    double real;
+  };
+  const Case cases[] = {
+      {"empty", Empty(), VT_EMPTY, 0},
+      {"I2", I2(-7), VT_I2, -7},
+      {"I4", I4(-5), VT_I4, -5},
+      {"UI1", Ui1(200), VT_UI1, 200},
+      {"R4", R4(0.5f), VT_R4, 0.5},
+      {"R8", R8(0.75), VT_R8, 0.75},
+      {"currency", Cy(15000), VT_CY, 1.5},
+      {"date", Date(2.5), VT_DATE, 2.5},
+      {"boolean", Bool(true), VT_BOOL, -1},
+      {"text", Text("0.8"), VT_BSTR, 0.8},
+      {"I4 by reference", IntByRef(), VT_I4, 41},
+      {"Variant by reference", VariantByRef(), VT_R8, 2.5},
+  };
+  for (const Case& c : cases) {
+    const Variant made = c.value;
+    Variant assigned = Variant::FromInteger(9);
+    assigned = c.value;
+    EXPECT_EQ(made.Type(), c.type) << c.what;
+    EXPECT_EQ(ToReal(made), c.real) << c.what;
+    EXPECT_EQ(assigned.Type(), c.type) << c.what;
+    EXPECT_EQ(ToReal(assigned), c.real) << c.what;
+  }
+  const Variant null = Null();
+  const Variant copy = null;
+  EXPECT_EQ(copy.Type(), VT_NULL);
 }
 
 TEST(VariantOwnership, TextIsDuplicated) {

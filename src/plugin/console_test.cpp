@@ -5,7 +5,11 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 #endif
 
 #include <cerrno>
@@ -94,7 +98,7 @@ TEST(LineReader, ALineEndingAtTheEndOfABlockDoesNotWaitForMore) {
 
 TEST(LineReader, AFailedReadRaises) {
   FakeSource source("ab", {1});
-  source.failAtEnd = true;
+  source.atEnd = [] { throw ConsoleFailure("read failed"); };
   LineReader reader(source);
   std::string line;
   EXPECT_THROW(reader.ReadLine(line), ConsoleFailure);
@@ -274,6 +278,50 @@ TEST(StandardOutput, AWriteThatTakesNothingFailsInsteadOfAskingAgain) {
     EXPECT_STREQ(failure.what(), "Console write failed (nothing written)");
   }
 }
+
+#ifndef _WIN32
+// A write that the output takes in parts goes on from where the last part ended. The output is a
+// connection whose writes give up after 150 ms: the platform's write takes a first part, waits
+// in vain for room and answers with that part; its reader begins only while the write of the
+// rest waits. Whatever the timing, what arrives is the start of what was written, and all of it
+// when the write returned.
+TEST(StandardOutput, AWriteTakenInPartsGoesOnWhereTheLastPartEnded) {
+  int ends[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+  PipeEnd reader;
+  PipeEnd writer;
+  reader.Reset(ends[0]);
+  writer.Reset(ends[1]);
+  const timeval giveUp = {0, 150000};
+  const int room = 4096;
+  ASSERT_EQ(setsockopt(writer.Get(), SOL_SOCKET, SO_SNDTIMEO, &giveUp, sizeof giveUp), 0);
+  ASSERT_EQ(setsockopt(writer.Get(), SOL_SOCKET, SO_SNDBUF, &room, sizeof room), 0);
+  std::string data;  // counting words: no stretch of it repeats another
+  for (std::uint32_t word = 0; data.size() < (1u << 18); ++word) {
+    data.append(reinterpret_cast<const char*>(&word), sizeof word);
+  }
+  std::string received;
+  std::thread drain([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(375));
+    char block[4096];
+    for (ssize_t got; (got = read(reader.Get(), block, sizeof block)) > 0;) {
+      received.append(block, static_cast<std::size_t>(got));
+    }
+  });
+  const Watchdog watchdog;
+  bool whole = true;
+  try {
+    StandardOutput(writer.Handle()).Write(data.data(), data.size());
+  } catch (const ConsoleFailure&) {
+    whole = false;  // no room at all for 150 ms: the reader came late
+  }
+  writer.Reset();  // the reader sees the end
+  drain.join();
+  ASSERT_LE(received.size(), data.size());
+  EXPECT_TRUE(received == data.substr(0, received.size())) << "not the start of what was written";
+  EXPECT_TRUE(!whole || received.size() == data.size());
+}
+#endif
 
 TEST(OutputBuffer, FileOrPipeGetsFullBlocksUntilTheFlush) {
   FakeSink sink(false);

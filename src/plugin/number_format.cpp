@@ -13,11 +13,12 @@ std::string FormatGeneral(double value, int digits, std::string_view decimalSymb
   if (digits < 1) digits = 1;
   if (digits > 17) digits = 17;
 
-  // The correctly rounded digits and exponent: "d.ddde+XX".
+  // The correctly rounded digits and exponent: "d.ddde+XX". Seventeen digits of a finite double
+  // take at most 24 bytes, so the conversion always succeeds.
   char text[64];
-  const auto [end, error] = std::to_chars(text, text + sizeof text, std::fabs(value),
-                                          std::chars_format::scientific, digits - 1);
-  if (error != std::errc()) return "NAN";  // cannot happen for 64 bytes and 17 digits
+  const char* end = std::to_chars(text, text + sizeof text, std::fabs(value),
+                                  std::chars_format::scientific, digits - 1)
+                        .ptr;
   std::string_view scientific(text, static_cast<std::size_t>(end - text));
   const std::size_t marker = scientific.find('e');
   std::string significant;

@@ -50,6 +50,8 @@ TEST(ParseInteger, RefusesEverythingElse) {
       "-2147483649", "$100000000",  "forty-five",   "30\n",        "3\n0",
       "$-1",        "0x+1",         "$ 1E",         "00x1E",       "$1G",
       "99999999999999999999999999",  "$" + std::string(30, 'F'),  "30\x1a",
+      // the characters just outside each range of digits
+      "3/",         "3:",           "$1@",          "$1`",         "$1g",
   };
   for (const std::string& text : refused) {
     EXPECT_THROW(ParseInteger(text), ConversionFailure) << '"' << text << '"';

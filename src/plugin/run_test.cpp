@@ -447,10 +447,10 @@ TEST(FinishAndReport, ClosesTheConnectionAndWritesTheReport) {
 // How each end of a run becomes its exit status: 0 after a complete run, 1 after every other.
 // A failure that no condition of its own names is "Unexpected Error.", and its own text (the
 // editor's "boom") is never shown on the console; a failure inside that FailWith is the last
-// resort, which writes the failure's description. The debugger's channel holds one line for
-// every unsuccessful run, which says why, and nothing for a complete one; a channel that fails
-// (no memory to make the line) changes nothing else. When RunOnce returns, the Run holds no
-// editor object.
+// resort, which writes the failure's description ("Unknown failure" for one of no known kind).
+// The debugger's channel holds one line for every unsuccessful run, which says why, and nothing
+// for a complete one; a channel that fails (no memory to make the line) changes nothing else.
+// When RunOnce returns, the Run holds no editor object.
 TEST(RunOnce, EveryEndOfARunGivesItsExitStatus) {
   const std::string levelFailed =
       "gradix: Unexpected Error. in ProcessSurfaces: \"Nsectors\" on the level failed: the "
@@ -496,9 +496,15 @@ TEST(RunOnce, EveryEndOfARunGivesItsExitStatus) {
       {"a failure inside the last FailWith", "\r\nA\r\nN\r\n",
        [&](FakeJed& jed, FakeConsole& io) {
          levelFails(jed, io);
-         io.source.failAtEnd = true;
+         io.source.atEnd = [] { throw gradix::ConsoleFailure("read failed"); };
        },
        1, unexpected + "read failed\r\n", levelFailed},
+      {"a failure of no known kind inside the last FailWith", "\r\nA\r\nN\r\n",
+       [&](FakeJed& jed, FakeConsole& io) {
+         levelFails(jed, io);
+         io.source.atEnd = [] { throw 42; };
+       },
+       1, unexpected + "Unknown failure\r\n", levelFailed},
       {"output that cannot be written", "\r\nA\r\nN\r\n\r\n",
        [](FakeJed&, FakeConsole& io) { io.sink.fail = true; }, 1, "",
        "gradix: Unexpected Error. in ShowBanner: write failed"},

@@ -124,7 +124,14 @@ TEST(DotProduct, FaultsAreRaised) {
   for (const auto& f : faults) {
     EXPECT_THROW(DotProduct(f[0], f[1]), host::FloatingPointFailure);
   }
-  EXPECT_TRUE(std::isnan(DotProduct({0, 0, nan}, UpVector)));  // refused when compared
+  // A NaN that came in, from either vector, goes on: it is refused when compared.
+  for (int at = 0; at < 6; ++at) {
+    Vec3 vectors[2] = {{1, 2, 3}, {4, 5, 6}};
+    float* components[] = {&vectors[0].x, &vectors[0].y, &vectors[0].z,
+                           &vectors[1].x, &vectors[1].y, &vectors[1].z};
+    *components[at] = nan;
+    EXPECT_TRUE(std::isnan(DotProduct(vectors[0], vectors[1]))) << "a NaN at " << at;
+  }
 }
 
 TEST(ToFloat, OverflowIsAFaultButInfinityIsNot) {

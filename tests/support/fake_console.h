@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,7 +14,7 @@
 namespace test_support {
 
 // Hands out `bytes` in blocks whose sizes cycle through `chunks` (never more than asked for),
-// then the end of input.
+// then the end of input, or what `atEnd` throws there (a failed read).
 class FakeSource final : public gradix::ByteSource {
  public:
   explicit FakeSource(std::string bytes, std::vector<std::size_t> chunks = {gradix::kConsoleBlock})
@@ -21,7 +22,7 @@ class FakeSource final : public gradix::ByteSource {
   std::size_t Read(char* buffer, std::size_t capacity) override {
     ++reads;
     largestAsk = std::max(largestAsk, capacity);
-    if (failAtEnd && at_ == bytes_.size()) throw gradix::ConsoleFailure("read failed");
+    if (atEnd && at_ == bytes_.size()) atEnd();
     std::size_t size = std::min({chunks_[turn_++ % chunks_.size()], capacity, bytes_.size() - at_});
     bytes_.copy(buffer, size, at_);
     at_ += size;
@@ -29,7 +30,7 @@ class FakeSource final : public gradix::ByteSource {
   }
   int reads = 0;
   std::size_t largestAsk = 0;
-  bool failAtEnd = false;
+  std::function<void()> atEnd;
 
  private:
   std::string bytes_;

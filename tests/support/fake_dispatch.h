@@ -33,6 +33,7 @@ struct InvokeRecord {
   bool nullIid;
   std::vector<VARIANT> args;  // rgvarg as it arrived: index 0 is the last argument
   std::vector<DISPID> named;
+  bool namedNull;  // rgdispidNamedArgs is null
   bool wantsResult;
   bool cleanExcepInfo;  // all of it zero on arrival
   bool nullArgErr;
@@ -92,8 +93,16 @@ class FakeDispatch final : public IDispatch {
                                    UINT* argErr) override {
     DISPPARAMS none = {nullptr, nullptr, 0, 0};
     if (params == nullptr) params = &none;
-    InvokeRecord record{id, flags, lcid, IsEqualIID(riid, IID_NULL), {}, {}, result != nullptr,
-                        info != nullptr, argErr == nullptr};
+    InvokeRecord record{id,
+                        flags,
+                        lcid,
+                        IsEqualIID(riid, IID_NULL),
+                        {},
+                        {},
+                        params->rgdispidNamedArgs == nullptr,
+                        result != nullptr,
+                        info != nullptr,
+                        argErr == nullptr};
     record.args.assign(params->rgvarg, params->rgvarg + params->cArgs);
     record.named.assign(params->rgdispidNamedArgs,
                         params->rgdispidNamedArgs + params->cNamedArgs);

@@ -305,10 +305,11 @@ TEST(OutputDebugStringA, WritesToStandardErrorAndDropsWhatCannotGo) {
   OutputDebugStringA("gradix: one line \\x1b\n");
   OutputDebugStringA(big.c_str());
   OutputDebugStringA(nullptr);
+  OutputDebugStringA("z");  // one byte
   dup2(saved, STDERR_FILENO);  // the reader sees the end
   reader.join();
   close(ends[0]);
-  EXPECT_EQ(arrived, "gradix: one line \\x1b\n" + big);
+  EXPECT_EQ(arrived, "gradix: one line \\x1b\n" + big + "z");
 
   ASSERT_EQ(pipe(ends), 0);
   close(ends[0]);
@@ -326,4 +327,46 @@ TEST(OutputDebugStringA, WritesToStandardErrorAndDropsWhatCannotGo) {
   sigset_t waiting;
   sigpending(&waiting);
   EXPECT_EQ(sigismember(&waiting, SIGPIPE), 0);
+}
+
+// A write that takes only part of a text, here one byte, is followed by more until the whole
+// text is out. A pipe with one byte of room takes that byte of a longer text at once, and waits
+// for room for the rest; a signal then ends the write with that one byte taken.
+TEST(OutputDebugStringA, WritesTheRestOfATextThatAWriteTookOnlyPartOf) {
+  struct sigaction interrupt = {};
+  struct sigaction previous = {};
+  interrupt.sa_handler = [](int) {};  // no SA_RESTART: the write ends with what it took
+  sigemptyset(&interrupt.sa_mask);
+  ASSERT_EQ(sigaction(SIGUSR1, &interrupt, &previous), 0);
+  const int saved = dup(STDERR_FILENO);
+  ASSERT_GE(saved, 0);
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  const int capacity = fcntl(ends[1], F_GETPIPE_SZ);
+  const long page = sysconf(_SC_PAGESIZE);
+  ASSERT_GT(capacity, 0);
+  ASSERT_GT(page, 0);
+  const std::string full(static_cast<std::size_t>(capacity) - 1, 'f');
+  ASSERT_EQ(write(ends[1], full.data(), full.size()), static_cast<ssize_t>(full.size()));
+  std::string text;  // a whole number of pages and one byte, which fills the room left
+  for (long i = 0; i < 2 * page + 1; ++i) text += static_cast<char>('a' + i % 26);
+  dup2(ends[1], STDERR_FILENO);
+  close(ends[1]);
+  const pthread_t writer = pthread_self();
+  std::string arrived;
+  std::thread reader([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the writer waits for room
+    pthread_kill(writer, SIGUSR1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    char buffer[4096];
+    for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) > 0;) arrived.append(buffer, got);
+  });
+  OutputDebugStringA(text.c_str());
+  dup2(saved, STDERR_FILENO);  // the reader sees the end
+  close(saved);
+  reader.join();
+  close(ends[0]);
+  sigaction(SIGUSR1, &previous, nullptr);
+  EXPECT_EQ(arrived.size(), full.size() + text.size());
+  EXPECT_TRUE(arrived == full + text);
 }

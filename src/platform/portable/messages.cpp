@@ -1,6 +1,8 @@
 // FormatMessageA with FORMAT_MESSAGE_FROM_SYSTEM: the system texts of the status codes that
 // the portable layer knows. Inserts (%1) are never expanded, as with
-// FORMAT_MESSAGE_IGNORE_INSERTS.
+// FORMAT_MESSAGE_IGNORE_INSERTS. The texts are those of an English (United States) Windows:
+// language 0 (the system's order of lookup), the user's or the system's default, or en-US
+// itself finds them; any other language is one whose texts that system does not have.
 #include <cstring>
 
 #include "platform/portable/ole.h"
@@ -64,6 +66,10 @@ constexpr Message kMessages[] = {
      "The remote procedure call failed."},
 };
 
+bool HasLanguage(DWORD language) {
+  return language == 0 || language == 0x0400 || language == 0x0800 || language == 0x0409;
+}
+
 const char* Find(DWORD id) {
   for (const Message& m : kMessages) {
     if (m.id == id) return m.text;
@@ -74,7 +80,7 @@ const char* Find(DWORD id) {
 }  // namespace
 
 DWORD FormatMessageA(DWORD dwFlags, const void* /*lpSource*/, DWORD dwMessageId,
-                     DWORD /*dwLanguageId*/, LPSTR lpBuffer, DWORD nSize,
+                     DWORD dwLanguageId, LPSTR lpBuffer, DWORD nSize,
                      va_list* /*Arguments*/) {
   if ((dwFlags & FORMAT_MESSAGE_FROM_SYSTEM) == 0 || lpBuffer == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -83,6 +89,10 @@ DWORD FormatMessageA(DWORD dwFlags, const void* /*lpSource*/, DWORD dwMessageId,
   const char* text = Find(dwMessageId);
   if (text == nullptr) {
     SetLastError(ERROR_MR_MID_NOT_FOUND);
+    return 0;
+  }
+  if (!HasLanguage(dwLanguageId)) {
+    SetLastError(ERROR_RESOURCE_LANG_NOT_FOUND);
     return 0;
   }
   const std::size_t length = std::strlen(text);

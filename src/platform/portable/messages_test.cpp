@@ -6,11 +6,11 @@
 
 namespace {
 
-std::string Message(HRESULT status, DWORD size = 256) {
+std::string Message(HRESULT status, DWORD size = 256, DWORD language = 0) {
   std::string buffer(size, '\0');
   const DWORD length =
       FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                     static_cast<DWORD>(status), 0, buffer.data(), size, nullptr);
+                     static_cast<DWORD>(status), language, buffer.data(), size, nullptr);
   return buffer.substr(0, length);
 }
 
@@ -92,6 +92,15 @@ TEST(FormatMessageA, NoTextOrNoRoomGivesZero) {
   EXPECT_EQ(GetLastError(), ERROR_MR_MID_NOT_FOUND);
   EXPECT_EQ(Message(E_FAIL, 8), "");
   EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+  // An English (United States) system: its own language, its defaults and the order of lookup
+  // find the text; a language it has no texts in (1 is Arabic, 0x0407 German) does not.
+  for (const DWORD language : {0x0000u, 0x0400u, 0x0800u, 0x0409u}) {
+    EXPECT_EQ(Message(E_FAIL, 256, language), "Unspecified error\r\n") << std::hex << language;
+  }
+  for (const DWORD language : {0x0001u, 0x0407u}) {
+    EXPECT_EQ(Message(E_FAIL, 256, language), "") << std::hex << language;
+    EXPECT_EQ(GetLastError(), ERROR_RESOURCE_LANG_NOT_FOUND);
+  }
   // Only the system's texts are given.
   char other[64] = "";
   EXPECT_EQ(FormatMessageA(FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, static_cast<DWORD>(E_FAIL), 0,
