@@ -55,6 +55,11 @@ function(gradix_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
+  if(GRADIX_FUZZ)
+    # In a fuzz build that holds the tests, no fuzzer runs a test program's own code: it is
+    # compiled without the coverage instrumentation, and its libraries keep theirs.
+    target_compile_options(${name} PRIVATE -fno-sanitize=fuzzer-no-link)
+  endif()
   # A native test sets the user's locale it needs itself (ScopedLocale). A Windows program cannot:
   # its user locale is the one Wine takes from the environment it starts in, so every Windows
   # unit test starts in the C locale, which stands for en-US.
