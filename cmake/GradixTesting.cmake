@@ -3,6 +3,18 @@ if(CMAKE_CROSSCOMPILING)
   include(WineEmulator)
 endif()
 
+# The test programs' own code (their cases, and GoogleTest where the build compiles it) is
+# compiled with the build's options and then GRADIX_TEST_OPTIONS: scripts/check gives -O0 in the
+# builds whose tests need no optimisation of their own. The program's code is compiled as the
+# build compiles it, whatever this says.
+set(GRADIX_TEST_OPTIONS "" CACHE STRING
+    "Compile options of the test programs' own code, after the build's options")
+if(GRADIX_FUZZ)
+  # In a fuzz build that holds the tests, no fuzzer runs a test program's own code: it is
+  # compiled without the coverage instrumentation, and its libraries keep theirs.
+  list(APPEND GRADIX_TEST_OPTIONS -fno-sanitize=fuzzer-no-link)
+endif()
+
 # GoogleTest: the installed package natively; for the Windows cross build, built from
 # Debian's googletest sources with the cross compiler.
 if(WIN32)
@@ -11,9 +23,13 @@ if(WIN32)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
   add_subdirectory(${GRADIX_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-  # The cross compiler's win32 thread model has no std::mutex: GoogleTest's Notification is ours.
-  target_compile_options(gtest PUBLIC
-    "SHELL:-include ${PROJECT_SOURCE_DIR}/tests/gtest_notification_win32.h")
+  # The cross compiler's win32 thread model has no std::mutex: GoogleTest's Notification is ours,
+  # read before any other header by GoogleTest's sources and by every test program (below).
+  set(GRADIX_GTEST_PRELUDE ${PROJECT_SOURCE_DIR}/tests/gtest_notification_win32.h)
+  foreach(target gtest gtest_main)
+    target_compile_options(${target} PRIVATE "SHELL:-include ${GRADIX_GTEST_PRELUDE}"
+                                             ${GRADIX_TEST_OPTIONS})
+  endforeach()
   target_compile_definitions(gtest PRIVATE GRADIX_GTEST_NOTIFICATION_BODY)
   if(NOT TARGET GTest::gtest_main)
     add_library(GTest::gtest ALIAS gtest)
@@ -55,10 +71,9 @@ function(gradix_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
-  if(GRADIX_FUZZ)
-    # In a fuzz build that holds the tests, no fuzzer runs a test program's own code: it is
-    # compiled without the coverage instrumentation, and its libraries keep theirs.
-    target_compile_options(${name} PRIVATE -fno-sanitize=fuzzer-no-link)
+  target_compile_options(${name} PRIVATE ${GRADIX_TEST_OPTIONS})
+  if(GRADIX_GTEST_PRELUDE)
+    target_compile_options(${name} PRIVATE "SHELL:-include ${GRADIX_GTEST_PRELUDE}")
   endif()
   # A native test sets the user's locale it needs itself (ScopedLocale). A Windows program cannot:
   # its user locale is the one Wine takes from the environment it starts in, so every Windows
