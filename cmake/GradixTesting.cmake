@@ -3,6 +3,18 @@ if(CMAKE_CROSSCOMPILING)
   include(WineEmulator)
 endif()
 
+# The test programs' own code (their cases, and GoogleTest where the build compiles it) is
+# compiled with the build's options and then GRADIX_TEST_OPTIONS: scripts/check gives -O0 in the
+# builds whose tests need no optimisation of their own. The program's code is compiled as the
+# build compiles it, whatever this says.
+set(GRADIX_TEST_OPTIONS "" CACHE STRING
+    "Compile options of the test programs' own code, after the build's options")
+if(GRADIX_FUZZ)
+  # In a fuzz build that holds the tests, no fuzzer runs a test program's own code: it is
+  # compiled without the coverage instrumentation, and its libraries keep theirs.
+  list(APPEND GRADIX_TEST_OPTIONS -fno-sanitize=fuzzer-no-link)
+endif()
+
 # GoogleTest: the installed package natively; for the Windows cross build, built from
 # Debian's googletest sources with the cross compiler.
 if(WIN32)
@@ -11,9 +23,13 @@ if(WIN32)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
   add_subdirectory(${GRADIX_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-  # The cross compiler's win32 thread model has no std::mutex: GoogleTest's Notification is ours.
-  target_compile_options(gtest PUBLIC
-    "SHELL:-include ${PROJECT_SOURCE_DIR}/tests/gtest_notification_win32.h")
+  # The cross compiler's win32 thread model has no std::mutex: GoogleTest's Notification is ours,
+  # read before any other header by GoogleTest's sources and by every test program (below).
+  set(GRADIX_GTEST_PRELUDE ${PROJECT_SOURCE_DIR}/tests/gtest_notification_win32.h)
+  foreach(target gtest gtest_main)
+    target_compile_options(${target} PRIVATE "SHELL:-include ${GRADIX_GTEST_PRELUDE}"
+                                             ${GRADIX_TEST_OPTIONS})
+  endforeach()
   target_compile_definitions(gtest PRIVATE GRADIX_GTEST_NOTIFICATION_BODY)
   if(NOT TARGET GTest::gtest_main)
     add_library(GTest::gtest ALIAS gtest)
@@ -50,11 +66,54 @@ function(gradix_add_skipped_test name reason)
   set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "^skipped: ")
 endfunction()
 
-# gradix_add_test(NAME SOURCES... LIBS ...): one GoogleTest executable registered with CTest.
+# GoogleTest's header, precompiled once for the test programs of a folder and the folders below it
+# (once per set of the folders' compile definitions, which the header must be compiled with): it
+# is most of what a small test file compiles. GCC 12 loses, for code it inlines from a
+# precompiled header, the mark of the system headers under which it keeps quiet about the middle
+# end's checks of std::string's copies: they are left out of the test programs that GCC compiles
+# with it. clang, which compiles the same tests under the sanitizers, keeps its own checks, and
+# ASan checks every access.
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/gradix_test_pch.cpp CONTENT "")
+set(GRADIX_TEST_PCH_OPTIONS ${GRADIX_TEST_OPTIONS})
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND GRADIX_TEST_PCH_OPTIONS -Wno-array-bounds -Wno-stringop-overflow
+                                      -Wno-stringop-overread)
+endif()
+
+# gradix_test_pch(VARIABLE): the target whose precompiled header the test programs of the current
+# folder use, made on first use.
+function(gradix_test_pch variable)
+  get_directory_property(definitions COMPILE_DEFINITIONS)
+  string(MD5 key "${definitions}")
+  string(SUBSTRING ${key} 0 8 key)
+  set(pch gradix_test_pch_${key})
+  if(NOT TARGET ${pch})
+    add_library(${pch} OBJECT ${CMAKE_BINARY_DIR}/gradix_test_pch.cpp)
+    target_link_libraries(${pch} PRIVATE GTest::gtest)
+    target_precompile_headers(${pch} PRIVATE ${GRADIX_GTEST_PRELUDE} <gtest/gtest.h>)
+    target_compile_options(${pch} PRIVATE ${GRADIX_TEST_PCH_OPTIONS})
+  endif()
+  set(${variable} ${pch} PARENT_SCOPE)
+endfunction()
+
+# gradix_add_test(NAME [GNU] SOURCES... LIBS ...): one GoogleTest executable registered with
+# CTest. GNU: compiled with the GNU extensions of C++, and so without the precompiled header,
+# which is made for standard C++.
 function(gradix_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "GNU" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
+  if(T_GNU)
+    set_target_properties(${name} PROPERTIES CXX_EXTENSIONS ON)
+    target_compile_options(${name} PRIVATE ${GRADIX_TEST_OPTIONS})
+    if(GRADIX_GTEST_PRELUDE)
+      target_compile_options(${name} PRIVATE "SHELL:-include ${GRADIX_GTEST_PRELUDE}")
+    endif()
+  else()
+    gradix_test_pch(pch)
+    target_precompile_headers(${name} REUSE_FROM ${pch})
+    target_compile_options(${name} PRIVATE ${GRADIX_TEST_PCH_OPTIONS})
+  endif()
   # A native test sets the user's locale it needs itself (ScopedLocale). A Windows program cannot:
   # its user locale is the one Wine takes from the environment it starts in, so every Windows
   # unit test starts in the C locale, which stands for en-US.

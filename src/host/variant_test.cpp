@@ -329,7 +329,14 @@ TEST(VariantOwnership, ObjectReferencesAreCounted) {
 
     Variant copy = held;  // copy adds one
     EXPECT_EQ(object.refs, 3u);
+#ifdef __clang__
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wself-assign-overloaded"  // the self-assignment is the test
+#endif
     copy = copy;  // onto itself: nothing
+#ifdef __clang__
+#pragma clang diagnostic pop
+#endif
     EXPECT_EQ(object.refs, 3u);
     EXPECT_EQ(copy.Type(), VT_DISPATCH);
 
