@@ -107,8 +107,12 @@ class FakeDispatch final : public IDispatch {
     record.named.assign(params->rgdispidNamedArgs,
                         params->rgdispidNamedArgs + params->cNamedArgs);
     if (info != nullptr) {
-      const auto* bytes = reinterpret_cast<const unsigned char*>(info);
-      for (std::size_t i = 0; i < sizeof(EXCEPINFO); ++i) record.cleanExcepInfo &= bytes[i] == 0;
+      // Field by field: a 64-bit EXCEPINFO has padding between its fields, which no one reads.
+      record.cleanExcepInfo &= info->wCode == 0 && info->wReserved == 0 &&
+                               info->bstrSource == nullptr && info->bstrDescription == nullptr &&
+                               info->bstrHelpFile == nullptr && info->dwHelpContext == 0 &&
+                               info->pvReserved == nullptr &&
+                               info->pfnDeferredFillIn == nullptr && info->scode == 0;
     }
     invokes.push_back(record);
     if (!onInvoke) {
