@@ -630,22 +630,28 @@ TEST_F(EditorTest, ArgumentsOfOtherKindsShowTheirTypeCode) {
 }
 
 // The scenario file is closed once it is read, the log once the application object and all that
-// came from it have gone.
+// came from it have gone. Linux counts the process's open descriptors; Windows refuses to remove
+// a file that is open (the C library shares an open file for reading and writing, not deleting).
 TEST_F(EditorTest, LetsGoOfItsFiles) {
-#ifdef _WIN32
-  GTEST_SKIP() << "counts the open descriptors in /proc/self/fd";
-#else
+  const std::string level = logPath + ".level";
+  std::ofstream(level) << "sector\nsurface 0 0 1 4\n";
+#ifndef _WIN32
   const auto descriptors = [] {
     using std::filesystem::directory_iterator;
     return std::distance(directory_iterator("/proc/self/fd"), directory_iterator());
   };
-  const std::string level = logPath + ".level";
-  std::ofstream(level) << "sector\nsurface 0 0 1 4\n";
   const auto before = descriptors();
+#endif
   IDispatch* app = nullptr;
   ASSERT_EQ(CreateApplication(level.c_str(), logPath.c_str(), IID_IDispatch,
                               reinterpret_cast<void**>(&app)),
             S_OK);
+#ifdef _WIN32
+  EXPECT_EQ(std::remove(level.c_str()), 0) << "the scenario file is closed";
+  EXPECT_NE(std::remove(logPath.c_str()), 0) << "the log is open";
+  app->Release();
+  EXPECT_EQ(std::remove(logPath.c_str()), 0) << "the log is closed";
+#else
   EXPECT_EQ(descriptors(), before + 1) << "only the log is open";
   app->Release();
   EXPECT_EQ(descriptors(), before);
