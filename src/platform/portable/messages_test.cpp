@@ -107,6 +107,11 @@ TEST(FormatMessageA, NoTextOrNoRoomGivesZero) {
                            other, sizeof other, nullptr),
             0u);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  // No buffer, and no FORMAT_MESSAGE_ALLOCATE_BUFFER to make one: refused, nothing written.
+  EXPECT_EQ(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                           static_cast<DWORD>(E_FAIL), 0, nullptr, 256, nullptr),
+            0u);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 
   // Room for the text, its line end and the NUL, exactly; one unit less is refused, and
   // nothing is written past the buffer given.
