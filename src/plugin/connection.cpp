@@ -30,7 +30,7 @@ void Run::ConnectToHost() {
     // plug-in was not started from the editor; the debugger's channel says what it was. The
     // message is written outside the handler.
     const std::exception_ptr failure = std::current_exception();
-    Diagnose([&] {
+    outside.Diagnose([&] {
       return std::string("gradix: not inside Jed: creating \"") + jed::kProgId + "\" failed: " +
              Explain(failure);
     });
@@ -47,9 +47,9 @@ void Run::ConnectToHost() {
     host::Variant shown;  // the version compared stays for the debugger's channel
     jed::Read(App, jed::app::kVersionForMessage, shown);
     message += FormatGeneral(host::ToReal(shown), 15, outside.decimalSymbol);
-    Diagnose([&] {
-      return "gradix: Jed too old: \"" + std::string(jed::app::kVersion.name) + "\" gave " +
-             DescribeValue(version) + ", below " + FormatGeneral(RequiredHostVersion, 2, ".");
+    outside.Diagnose([&] {
+      return "gradix: Jed too old: " + DescribeRead(jed::app::kVersion.name, version) +
+             ", below " + FormatGeneral(RequiredHostVersion, 2, ".");
     });
     FailWith(message);
   }

@@ -1,4 +1,4 @@
-// The line on the debugger's channel when a run ends unsuccessfully (Run::Diagnose), and the
+// The line on the debugger's channel when a run ends unsuccessfully (Outside::Diagnose), and the
 // pieces it is made of.
 #include "plugin/diagnostics.h"
 
@@ -97,6 +97,10 @@ std::string DescribeValue(const host::Variant& value) {
     return "&VT:" + Hex(value.Type() & VT_TYPEMASK);
   }
   return "&" + Describe(referenced);
+}
+
+std::string DescribeRead(std::string_view member, const host::Variant& value) {
+  return "\"" + std::string(member) + "\" gave " + DescribeValue(value);
 }
 
 std::string TextOf(const std::exception_ptr& failure) {

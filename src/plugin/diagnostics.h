@@ -1,6 +1,6 @@
 // The line on the debugger's channel that says why a run ended unsuccessfully: a debug viewer or
 // a debugger shows it on Windows, standard error elsewhere. The console shows only the run's
-// fixed message; this line carries what the program knew at that moment (Run::Diagnose writes
+// fixed message; this line carries what the program knew at that moment (Outside::Diagnose writes
 // it). Whatever in it comes from outside the program (the editor's texts, the user's answers)
 // passes through ChannelText.
 #pragma once
@@ -27,6 +27,9 @@ std::string ChannelText(std::string_view text);
 // "I4:0", "R8:0.75", "BSTR:\"0,75\"" (the text through ChannelText), "BOOL:true", "EMPTY", with
 // "&" before a value held by reference.
 std::string DescribeValue(const host::Variant& value);
+
+// What reading the editor's `member` gave: "\"Version\" gave R8:0.75".
+std::string DescribeRead(std::string_view member, const host::Variant& value);
 
 // What a failure says of itself, through ChannelText: its own text.
 std::string TextOf(const std::exception_ptr& failure);

@@ -73,7 +73,7 @@ int RunOnce(const Outside& outside) {
       // A failed editor call, a refused conversion, a console failure, a floating-point fault
       // or exhausted memory: the console shows none of it, the debugger's channel all.
       const std::exception_ptr failure = std::current_exception();
-      run.Diagnose([&] {
+      outside.Diagnose([&] {
         return std::string("gradix: Unexpected Error. in ") + run.stage + ": " +
                run.Explain(failure);
       });
@@ -97,13 +97,9 @@ int FlushOutput(const Outside& outside, int status) {
     // The end of the output is lost. A run that ended unsuccessfully has said why already.
     if (status == 0) {
       const std::exception_ptr failure = std::current_exception();
-      try {
-        if (outside.debugChannel) {
-          outside.debugChannel("gradix: the output could not be written out at the end: " +
-                               TextOf(failure));
-        }
-      } catch (...) {
-      }
+      outside.Diagnose([&] {
+        return "gradix: the output could not be written out at the end: " + TextOf(failure);
+      });
     }
     return 1;
   }

@@ -47,6 +47,17 @@ struct Outside {
   // The debugger's channel, which takes one line, without its line end: WriteDebugLine in the
   // program. Nothing is written where there is none.
   std::function<void(const std::string&)> debugChannel;
+
+  // Writes the line that `compose` makes on the debugger's channel: one line for every run that
+  // ends unsuccessfully, before its error block. A failure while the line is made or written
+  // (no memory) changes nothing of how the run ends.
+  template <class Compose>
+  void Diagnose(const Compose& compose) const noexcept {
+    try {
+      if (debugChannel) debugChannel(compose());
+    } catch (...) {
+    }
+  }
 };
 
 struct Run {
@@ -90,16 +101,6 @@ struct Run {
   // a failure, otherwise RunEnded is thrown.
   [[noreturn]] void FailWith(std::string_view message);
 
-  // Writes the line that `compose` makes on the debugger's channel: one line for every run that
-  // ends unsuccessfully, before its error block. A failure while the line is made or written
-  // (no memory) changes nothing of how the run ends.
-  template <class Compose>
-  void Diagnose(const Compose& compose) noexcept {
-    try {
-      if (outside.debugChannel) outside.debugChannel(compose());
-    } catch (...) {
-    }
-  }
   // What `failure` says of itself, for that line: for a failed call of the editor, the member
   // and the object it was called on, the status and the failure's text, and for an exception
   // that the editor raised its source and help context too; for any other failure its text.

@@ -58,9 +58,9 @@ void Run::ProcessSelectedSurfaces(long double threshold) {
   jed::Read(App, jed::app::kNMultiSelected, count, {host::Arg::Int(1)});
   const std::int32_t selected = host::ToInteger(count);
   if (selected == 0) {
-    Diagnose([&] {
-      return std::string("gradix: No Surface Selected: \"") +
-             std::string(jed::app::kNMultiSelected.name) + "\" gave " + DescribeValue(count);
+    outside.Diagnose([&] {
+      return "gradix: No Surface Selected: " +
+             DescribeRead(jed::app::kNMultiSelected.name, count);
     });
     FailWith(kNoSurfaceSelected);
   }
