@@ -37,9 +37,9 @@ std::string Currency(std::int64_t amount) {
   const std::uint64_t magnitude =
       negative ? 0 - static_cast<std::uint64_t>(amount) : static_cast<std::uint64_t>(amount);
   std::string text = (negative ? "-" : "") + std::to_string(magnitude / 10000);
-  std::string fraction = std::to_string(10000 + magnitude % 10000).substr(1);
-  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
-  if (!fraction.empty()) text += "." + fraction;
+  const std::string fraction = std::to_string(10000 + magnitude % 10000).substr(1);
+  const std::size_t last = fraction.find_last_not_of('0');
+  if (last != std::string::npos) text += "." + fraction.substr(0, last + 1);
   return text;
 }
 

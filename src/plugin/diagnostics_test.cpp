@@ -5,6 +5,9 @@
 #include <limits>
 #include <string>
 
+#include "host/failure.h"
+#include "plugin/run.h"
+#include "support/fake_console.h"
 #include "support/host_values.h"
 
 namespace gradix {
@@ -28,6 +31,7 @@ TEST(ChannelText, EscapesWhatCouldBreakTheLineAndCutsWhatIsLong) {
       {"a\\b", "a\\\\b"},
       {"one\r\ntwo\n", "one\\x0d\\x0atwo\\x0a"},
       {"\x1b[2J\x07\t\x7f", "\\x1b[2J\\x07\\x09\\x7f"},
+      {"\x1f ", "\\x1f "},
       {std::string("nul\0inside", 10), "nul\\x00inside"},
       {"Fl\xc3\xa4" "che \x9b", "Fl\\xc3\\xa4che \\x9b"},
       {limit, limit},
@@ -92,6 +96,25 @@ TEST(DescribeValue, KindAndValueAsTheStandInWritesThem) {
   for (const Case& c : cases) {
     EXPECT_EQ(DescribeValue(c.value), c.description);
   }
+}
+
+// What a failure says of itself on the channel: its own text made fit for the line, or, for one
+// of no known kind, that it is.
+TEST(TextOf, AFailuresOwnTextOrThatItIsOfNoKnownKind) {
+  EXPECT_EQ(TextOf(std::make_exception_ptr(host::Failure("bad\nline"))), "bad\\x0aline");
+  EXPECT_EQ(TextOf(std::make_exception_ptr(42)), "a failure of no known kind");
+}
+
+// The object a failed call was made on, by the run's own references to it; any other is named
+// as no one of them.
+TEST(NameOf, TheRunsOwnObjectsAndAnyOther) {
+  FakeConsole io;
+  gradix::Run run(Outside{io.console, nullptr, ".", nullptr});
+  run.sectorAt = 3;
+  const host::Variant elsewhere;
+  EXPECT_EQ(run.NameOf({"Nsurfaces", &run.Sector, nullptr}), "sector 3");
+  EXPECT_EQ(run.NameOf({"Version", &run.App, nullptr}), "the application");
+  EXPECT_EQ(run.NameOf({"Version", &elsewhere, nullptr}), "an object of the editor");
 }
 
 }  // namespace

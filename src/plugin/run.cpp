@@ -11,14 +11,11 @@
 namespace gradix {
 
 std::string ReadDecimalSymbol() {
-  char symbol[16] = {};
+  char symbol[16];
   const int length = GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, symbol,
                                     static_cast<int>(sizeof symbol));
-  // The length counts the terminating NUL; 0 means the call failed.
-  if (length > 1 && symbol[0] != '\0') {
-    symbol[sizeof symbol - 1] = '\0';
-    return symbol;
-  }
+  // The length counts the terminating NUL; 0 means the call failed, 1 an empty symbol.
+  if (length > 1) return std::string(symbol, static_cast<std::size_t>(length - 1));
   return ".";
 }
 

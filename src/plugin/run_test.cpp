@@ -17,6 +17,9 @@
 #include "support/fake_console.h"
 #include "support/fake_dispatch.h"
 #include "support/host_values.h"
+#ifndef _WIN32
+#include "support/scoped_locale.h"
+#endif
 #include "plugin/frame.h"
 #include "plugin/surface.h"
 
@@ -580,6 +583,21 @@ TEST(HoldsObject, AnObjectDirectlyOrByReference) {
       {"integer by reference", test_support::ByReference(VT_I4, &integer), false},
   };
   for (const Case& c : cases) EXPECT_EQ(HoldsObject(c.value), c.holds) << c.what;
+}
+
+// The decimal symbol of the user's locale, read once at start-up for the version message. A
+// Windows test program runs in the locale Wine started it in, which is en-US's.
+TEST(ReadDecimalSymbol, TheUserLocalesSymbol) {
+#ifdef _WIN32
+  EXPECT_EQ(ReadDecimalSymbol(), ".");
+#else
+  {
+    const test_support::ScopedLocale locale("C");
+    EXPECT_EQ(ReadDecimalSymbol(), ".");
+  }
+  const test_support::ScopedLocale locale("de_DE.UTF-8");
+  EXPECT_EQ(ReadDecimalSymbol(), ",");
+#endif
 }
 
 }  // namespace
