@@ -70,6 +70,39 @@ class ServerFactory final : public IClassFactory {
   bool served_ = false;
 };
 
+// A table-strong marshalling of the class object, held for as long as the server runs, so that
+// the object's stub outlives the client's reference to it. Without it the client's Release of the
+// factory, which follows its CreateInstance at once, removes the last stub of IClassFactory, and
+// Wine then takes that interface off its RPC server and waits for the calls on it to end. When
+// the thread that answered CreateInstance has not yet finished with that call (a loaded
+// machine), the wait misses its end and never returns: the apartment no longer dispatches, and
+// the client waits in CoCreateInstance for ever. Released before COM is uninitialised, when no
+// client calls any more.
+class FactoryAnchor {
+ public:
+  explicit FactoryAnchor(IClassFactory* factory) {
+    IStream* stream = nullptr;
+    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream))) return;
+    stream_ = ComPtr<IStream>(stream);
+    marshalled_ = SUCCEEDED(CoMarshalInterface(stream, IID_IClassFactory, factory, MSHCTX_LOCAL,
+                                               nullptr, MSHLFLAGS_TABLESTRONG));
+  }
+  ~FactoryAnchor() {
+    const LARGE_INTEGER start = {};
+    if (marshalled_ && SUCCEEDED(stream_->Seek(start, STREAM_SEEK_SET, nullptr))) {
+      CoReleaseMarshalData(stream_.Get());
+    }
+  }
+  FactoryAnchor(const FactoryAnchor&) = delete;
+  FactoryAnchor& operator=(const FactoryAnchor&) = delete;
+
+  bool Held() const { return marshalled_; }
+
+ private:
+  ComPtr<IStream> stream_;
+  bool marshalled_ = false;
+};
+
 // The file JEDSIM_READY names, if any: created once the server serves (AnnounceReady), and
 // deleted by whoever started the server to withdraw it (Withdrawn).
 const char* ReadyFile() {
@@ -109,9 +142,12 @@ int Serve() {
   {
     ServerFactory factory(ComPtr<IClassFactory>(jedsim::NewAppFactory()));
 
+    const FactoryAnchor anchor(&factory);
+
     DWORD cookie = 0;
-    hr = CoRegisterClassObject(jedsim::kAppClsid, &factory, CLSCTX_LOCAL_SERVER, REGCLS_SINGLEUSE,
-                               &cookie);
+    hr = anchor.Held() ? CoRegisterClassObject(jedsim::kAppClsid, &factory, CLSCTX_LOCAL_SERVER,
+                                               REGCLS_SINGLEUSE, &cookie)
+                       : E_FAIL;
     if (FAILED(hr)) {
       status = 1;
     } else {
