@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <new>
 #include <string_view>
+#include <utility>
 
 #include "com_ptr.h"
 #include "jedsim.h"
@@ -70,37 +71,38 @@ class ServerFactory final : public IClassFactory {
   bool served_ = false;
 };
 
-// A table-strong marshalling of the class object, held for as long as the server runs, so that
-// the object's stub outlives the client's reference to it. Without it the client's Release of the
+// A table-strong marshalling of the class object, held while the server serves, so that the
+// object's stub outlives the client's reference to it. Without it the client's Release of the
 // factory, which follows its CreateInstance at once, removes the last stub of IClassFactory, and
 // Wine then takes that interface off its RPC server and waits for the calls on it to end. When
 // the thread that answered CreateInstance has not yet finished with that call (a loaded
 // machine), the wait misses its end and never returns: the apartment no longer dispatches, and
-// the client waits in CoCreateInstance for ever. Released before COM is uninitialised, when no
-// client calls any more.
+// the client waits in CoCreateInstance for ever. Let go of once the class object is revoked,
+// when no client calls any more.
 class FactoryAnchor {
  public:
   explicit FactoryAnchor(IClassFactory* factory) {
     IStream* stream = nullptr;
     if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream))) return;
-    stream_ = ComPtr<IStream>(stream);
-    marshalled_ = SUCCEEDED(CoMarshalInterface(stream, IID_IClassFactory, factory, MSHCTX_LOCAL,
-                                               nullptr, MSHLFLAGS_TABLESTRONG));
+    ComPtr<IStream> held(stream);
+    if (SUCCEEDED(CoMarshalInterface(stream, IID_IClassFactory, factory, MSHCTX_LOCAL, nullptr,
+                                     MSHLFLAGS_TABLESTRONG))) {
+      stream_ = std::move(held);
+    }
   }
   ~FactoryAnchor() {
+    if (!stream_) return;
     const LARGE_INTEGER start = {};
-    if (marshalled_ && SUCCEEDED(stream_->Seek(start, STREAM_SEEK_SET, nullptr))) {
-      CoReleaseMarshalData(stream_.Get());
-    }
+    stream_->Seek(start, STREAM_SEEK_SET, nullptr);
+    CoReleaseMarshalData(stream_.Get());
   }
   FactoryAnchor(const FactoryAnchor&) = delete;
   FactoryAnchor& operator=(const FactoryAnchor&) = delete;
 
-  bool Held() const { return marshalled_; }
+  bool Held() const { return static_cast<bool>(stream_); }
 
  private:
   ComPtr<IStream> stream_;
-  bool marshalled_ = false;
 };
 
 // The file JEDSIM_READY names, if any: created once the server serves (AnnounceReady), and
@@ -134,39 +136,39 @@ bool HasSwitch(const char* commandLine, const char* name) {
   return false;
 }
 
-int Serve() {
-  HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  if (FAILED(hr)) return 1;
-
-  int status = 0;
-  {
-    ServerFactory factory(ComPtr<IClassFactory>(jedsim::NewAppFactory()));
-
-    const FactoryAnchor anchor(&factory);
-
-    DWORD cookie = 0;
-    hr = anchor.Held() ? CoRegisterClassObject(jedsim::kAppClsid, &factory, CLSCTX_LOCAL_SERVER,
-                                               REGCLS_SINGLEUSE, &cookie)
-                       : E_FAIL;
-    if (FAILED(hr)) {
-      status = 1;
-    } else {
-      const char* ready = ReadyFile();
-      if (ready) AnnounceReady(ready);
-      SetTimer(nullptr, 0, kIdleCheckInterval, nullptr);
-      MSG message;
-      while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        if (message.message == WM_TIMER && message.hwnd == nullptr &&
-            (factory.Served() ? !factory.Locked() && jedsim::LiveObjects() == 0
-                              : ready && Withdrawn(ready))) {
-          break;
-        }
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-      }
-      CoRevokeClassObject(cookie);
-    }
+// Registers the class object and serves until its client has let go of everything, or until
+// whoever started the server withdraws it before any client came: gives the exit status.
+int ServeWith(ServerFactory& factory) {
+  const FactoryAnchor anchor(&factory);
+  DWORD cookie = 0;
+  if (!anchor.Held() || FAILED(CoRegisterClassObject(jedsim::kAppClsid, &factory,
+                                                     CLSCTX_LOCAL_SERVER, REGCLS_SINGLEUSE,
+                                                     &cookie))) {
+    return 1;
   }
+  const char* ready = ReadyFile();
+  if (ready) AnnounceReady(ready);
+  SetTimer(nullptr, 0, kIdleCheckInterval, nullptr);
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    if (message.message == WM_TIMER && message.hwnd == nullptr &&
+        (factory.Served() ? !factory.Locked() && jedsim::LiveObjects() == 0
+                          : ready && Withdrawn(ready))) {
+      break;
+    }
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  CoRevokeClassObject(cookie);
+  return 0;
+}
+
+int Serve() {
+  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
+  // The factory outlives COM on this thread, which lets go of whatever it still holds of the
+  // factory when it is uninitialised.
+  ServerFactory factory(ComPtr<IClassFactory>(jedsim::NewAppFactory()));
+  const int status = ServeWith(factory);
   CoUninitialize();
   return status;
 }
