@@ -1048,8 +1048,18 @@ class Runner:
                 # Never asked for an object: no log is coming. Withdrawn, it revokes its class
                 # object and ends (wait_for_run); killed, it would leave it registered.
                 os.remove(server.ready)
+            # The server this case started ends once its client has let go of it: that wait
+            # needs no look at every process of the machine, which the one below makes (for a
+            # server that COM started) only once the case's own server has ended.
+            deadline = time.monotonic() + LOG_WAIT_SECONDS
+            if server is not None:
+                try:
+                    server.wait(LOG_WAIT_SECONDS)
+                except subprocess.TimeoutExpired:
+                    pass
             if self.wrapper:
-                self.leftover_servers += wait_for_run(env)
+                self.leftover_servers += wait_for_run(
+                    env, max(0.0, deadline - time.monotonic()))
             if server is not None:
                 server.wait()
             text = read_log(log_path)
