@@ -84,6 +84,28 @@ HRESULT Raise(EXCEPINFO* excep, const OleString& text) {
   return DISP_E_EXCEPTION;
 }
 
+// The first `fail` line that reaches this Invoke of `member` on `o` (null: none). Every line
+// that counts the calls of that member on that object counts this one, reached or not.
+const FailRule* FailRuleFor(World& w, const Object& o, const Member& member, bool write) {
+  using Which = CallPattern::Kind;
+  const std::vector<FailRule>& rules = w.scenario.fails;
+  w.failCounts.resize(rules.size());
+  const FailRule* reached = nullptr;
+  for (std::size_t r = 0; r < rules.size(); ++r) {
+    const FailRule& rule = rules[r];
+    if (rule.how.kind == ScriptedFailure::Kind::UnknownName || !Matches(rule.object, o) ||
+        !EqualsIgnoreCase(rule.member, member.name)) {
+      continue;
+    }
+    bool hit = rule.which.kind == Which::Every;
+    if (rule.which.kind == Which::Call || rule.which.kind == (write ? Which::Write : Which::Read)) {
+      hit = ++w.failCounts[r] == rule.which.nth;
+    }
+    if (hit && reached == nullptr) reached = &rule;
+  }
+  return reached;
+}
+
 HRESULT Apply(const ScriptedFailure& how, EXCEPINFO* excep) {
   return how.kind == ScriptedFailure::Kind::Exception ? Raise(excep, how.text) : how.status;
 }
@@ -297,6 +319,8 @@ HRESULT STDMETHODCALLTYPE Object::Invoke(DISPID dispIdMember, REFIID riid, LCID,
     World& w = *world_;
     const std::uint64_t number = ++w.invokes;
     const Member* member = FindMember(kind_, dispIdMember);
+    const bool put = (wFlags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
+    const FailRule* scripted = member != nullptr ? FailRuleFor(w, *this, *member, put) : nullptr;
     const DISPPARAMS* p = pDispParams;
     const bool wellFormed = p != nullptr && (p->cArgs == 0 || p->rgvarg != nullptr) &&
                             (p->cNamedArgs == 0 || p->rgdispidNamedArgs != nullptr) &&
@@ -333,14 +357,8 @@ HRESULT STDMETHODCALLTYPE Object::Invoke(DISPID dispIdMember, REFIID riid, LCID,
         if (rule.invoke == number) return Apply(rule.how, pExcepInfo);
       }
       if (member == nullptr) return DISP_E_MEMBERNOTFOUND;
-      for (const FailRule& rule : w.scenario.fails) {
-        if (rule.how.kind != ScriptedFailure::Kind::UnknownName && Matches(rule.object, *this) &&
-            EqualsIgnoreCase(rule.member, member->name)) {
-          return Apply(rule.how, pExcepInfo);
-        }
-      }
+      if (scripted != nullptr) return Apply(scripted->how, pExcepInfo);
       if (released_) return Raise(pExcepInfo, Ole("Object was released"));
-      const bool put = (wFlags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
       const VARIANT* putValue = nullptr;
       if (put) {
         // The value written is the one named argument, DISPID_PROPERTYPUT, in rgvarg[0]. Another

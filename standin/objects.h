@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "log.h"
 #include "scenario.h"
@@ -29,6 +30,9 @@ struct World {
   Value mapMode;
   std::unique_ptr<Log> log;  // null: no log
   std::uint64_t invokes = 0;
+  // For each of the scenario's `fail` lines: the calls counted so far of the member and objects
+  // it names (a line that fails every call counts none).
+  std::vector<std::uint64_t> failCounts;
   std::uint64_t dummiesMade = 0;
   // Live objects, one per index; an object leaves the table when it is freed.
   Object* app = nullptr;

@@ -520,6 +520,66 @@ TEST_F(EditorTest, FailRulesReachOnlyTheObjectTheyName) {
   app->Release();
 }
 
+// A `fail` line with a count reaches the N-th call of its member, of its kind (any call, a
+// read, a write), on the objects it names, and no other: each line counts for itself, calls in
+// any letter case and calls that another line fails included, and `*` counts over every object.
+TEST_F(EditorTest, CountedFailRulesReachTheNthCallOfTheirKind) {
+  IDispatch* app = Open(
+      "sector\nsurface 0 0 1 4\n"
+      "fail app MapMode read 2 status 0x80004005\n"
+      "fail app MapMode write 1 exception first write\n"
+      "fail app UpdateMap call 1 exception first update\n"
+      "fail app UpdateMap call 2 status 0x00000001\n"
+      "fail surface0.0 SurfFlags call 3 status 0x80020005\n"
+      "fail * release call 2 exception second release\n");
+  IDispatch* level = Fetch(app, "Level");
+  IDispatch* sector = Fetch(level, "getsector", {Int(0)});
+  std::int32_t s = 0, i = 0;
+  IDispatch* surface = Fetch(level, "GetSurface", {IntRef(s), IntRef(i)});
+  constexpr WORD kWrite = DISPATCH_PROPERTYPUT;
+  const struct {
+    IDispatch* target;
+    const char* member;
+    WORD flags;
+    std::vector<VARIANT> args;
+    HRESULT status;
+  } calls[] = {
+      {app, "MapMode", kGet, {}, S_OK},                        // read 1
+      {app, "MapMode", kWrite, {Int(1)}, DISP_E_EXCEPTION},    // write 1
+      {app, "mapmode", kWrite, {Int(2)}, S_OK},                // write 2
+      {app, "MAPMODE", kGet, {}, E_FAIL},                      // read 2
+      {app, "MapMode", kGet, {}, S_OK},                        // read 3
+      {app, "MapMode", kWrite, {Int(3)}, S_OK},                // write 3
+      {app, "UpdateMap", DISPATCH_METHOD, {}, DISP_E_EXCEPTION},
+      {app, "UpdateMap", DISPATCH_METHOD, {}, S_FALSE},
+      {app, "UpdateMap", DISPATCH_METHOD, {}, S_OK},
+      {surface, "SurfFlags", kGet, {}, S_OK},                  // call 1
+      {surface, "surfflags", kWrite, {Int(5)}, S_OK},          // call 2
+      {surface, "SurfFlags", kGet, {}, DISP_E_TYPEMISMATCH},   // call 3
+      {surface, "SurfFlags", kGet, {}, S_OK},                  // call 4
+      {surface, "release", DISPATCH_METHOD, {}, S_OK},         // the run's first release
+      {sector, "release", DISPATCH_METHOD, {}, DISP_E_EXCEPTION},
+      {sector, "nsurfaces", kGet, {}, S_OK},                   // the failed release did nothing
+      {app, "release", DISPATCH_METHOD, {}, S_OK},
+  };
+  for (const auto& c : calls) {
+    VARIANT result;
+    EXPECT_EQ(Call(c.target, c.member, c.flags, c.args, c.flags == kWrite ? nullptr : &result),
+              c.status)
+        << Object::FromDispatch(c.target)->Name() << " " << c.member;
+    if (c.flags != kWrite) VariantClear(&result);
+  }
+  surface->Release();
+  sector->Release();
+  level->Release();
+  app->Release();
+  EXPECT_TRUE(Logged("invoke app MapMode 4 (I4:1) named=-3 noresult => fail 0x80020009"));
+  EXPECT_TRUE(Logged("invoke app MapMode 3 () result => I4:2")) << "write 2 was stored";
+  EXPECT_TRUE(Logged("invoke sector0 release 1 () result => fail 0x80020009"));
+  EXPECT_TRUE(Logged("mapmode I4:3"));
+  EXPECT_TRUE(Logged("surface 0 0 flags I4:5"));
+}
+
 // A sector or surface index outside the level is refused before anything of it is read.
 TEST_F(EditorTest, IndicesOutsideTheLevelAreRefused) {
   IDispatch* app = Open("sector\nsurface 0 0 1 4\nsector\n");

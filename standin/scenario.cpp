@@ -105,8 +105,31 @@ bool ParseObject(std::string_view s, ObjectPattern& out) {
   return false;
 }
 
-// HOW, from `words[at]` on.
-bool ParseHow(const Words& line, std::size_t at, bool allowUnknown, ScriptedFailure& out,
+// An optional `call N`, `read N` or `write N` at `words[at]`; advances `at` past it.
+bool ParseWhich(const Words& line, std::size_t& at, CallPattern& out, std::string& error) {
+  using Kind = CallPattern::Kind;
+  if (at >= line.words.size()) return true;
+  const std::string_view word = line.words[at];
+  if (word == "call") {
+    out.kind = Kind::Call;
+  } else if (word == "read") {
+    out.kind = Kind::Read;
+  } else if (word == "write") {
+    out.kind = Kind::Write;
+  } else {
+    return true;  // no count: every call
+  }
+  if (at + 1 >= line.words.size() || !ParseCount(line.words[at + 1], out.nth) || out.nth == 0) {
+    error = "expected: " + std::string(word) + " N, with N counting from 1";
+    return false;
+  }
+  at += 2;
+  return true;
+}
+
+// HOW, from `words[at]` on. `counted` names the count of calls that the line fails by, which
+// a name lookup is not (empty: the lookup may fail too).
+bool ParseHow(const Words& line, std::size_t at, std::string_view counted, ScriptedFailure& out,
               std::string& error) {
   if (at >= line.words.size()) {
     error = "missing how the call fails (unknown, exception TEXT or status HEX)";
@@ -114,8 +137,9 @@ bool ParseHow(const Words& line, std::size_t at, bool allowUnknown, ScriptedFail
   }
   const std::string_view how = line.words[at];
   if (how == "unknown") {
-    if (!allowUnknown) {
-      error = "unknown is a failure of the name lookup, which failat does not count";
+    if (!counted.empty()) {
+      error = "unknown is a failure of the name lookup, which " + std::string(counted) +
+              " does not count";
       return false;
     }
     if (line.words.size() != at + 1) {
@@ -278,7 +302,11 @@ bool ReadLine(const Words& line, Scenario& s, std::string& error) {
       return false;
     }
     rule.member = std::string(w[2]);
-    if (!ParseHow(line, 3, true, rule.how, error)) return false;
+    std::size_t at = 3;
+    if (!ParseWhich(line, at, rule.which, error)) return false;
+    // A count reaches Invokes only: the name lookup of a member fails for every call or none.
+    const std::string counted = at == 3 ? std::string() : std::string(w[3]) + " N";
+    if (!ParseHow(line, at, counted, rule.how, error)) return false;
     s.fails.push_back(std::move(rule));
     return true;
   }
@@ -288,7 +316,7 @@ bool ReadLine(const Words& line, Scenario& s, std::string& error) {
       error = "expected: failat N HOW, with N counting from 1";
       return false;
     }
-    if (!ParseHow(line, 2, false, rule.how, error)) return false;
+    if (!ParseHow(line, 2, "failat", rule.how, error)) return false;
     s.failAts.push_back(std::move(rule));
     return true;
   }

@@ -31,9 +31,23 @@ struct ObjectPattern {
   std::int64_t surface = 0;
 };
 
+// Which calls of its member a `fail` line reaches: every one, or only the N-th (from 1) of one
+// kind, counted over the Invokes of that member on the objects the line names.
+struct CallPattern {
+  enum class Kind {
+    Every,  // every call
+    Call,   // the N-th call of any kind
+    Read,   // the N-th call that is no property write
+    Write,  // the N-th property write
+  };
+  Kind kind = Kind::Every;
+  std::uint64_t nth = 0;  // counting from 1; 0 with Kind::Every
+};
+
 struct FailRule {
   ObjectPattern object;
   std::string member;  // matched without regard to letter case
+  CallPattern which;
   ScriptedFailure how;
 };
 

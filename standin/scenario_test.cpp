@@ -45,7 +45,10 @@ TEST(ScenarioTest, ReadsEveryDirective) {
       "fail sector12 nsurfaces unknown\n"
       "fail app Version exception \"# not a comment\"\n"
       "failat 3 status 80004005\n"
-      "failat 4 exception\tNo way\n");
+      "failat 4 exception\tNo way\n"
+      "fail app MapMode write 2 status 0x80004005\n"
+      "fail * SurfFlags read 1 exception call 2\n"
+      "fail level getsector call 18446744073709551615 status 1\n");
   EXPECT_EQ(FormatValue(s.version), "R4:0.7");
   EXPECT_EQ(FormatValue(s.mapMode), "I4:3");
   EXPECT_EQ(FormatValue(*s.nsectors), "R8:2.5");
@@ -72,7 +75,7 @@ TEST(ScenarioTest, ReadsEveryDirective) {
   EXPECT_TRUE(s.scribble);
   EXPECT_TRUE(s.absent);
 
-  ASSERT_EQ(s.fails.size(), 4u);
+  ASSERT_EQ(s.fails.size(), 7u);
   EXPECT_EQ(s.fails[0].object.kind, ObjectPattern::Kind::Surface);
   EXPECT_EQ(s.fails[0].object.sector, 0);
   EXPECT_EQ(s.fails[0].object.surface, 1);
@@ -84,6 +87,19 @@ TEST(ScenarioTest, ReadsEveryDirective) {
   EXPECT_EQ(s.fails[2].object.sector, 12);
   EXPECT_EQ(s.fails[2].how.kind, ScriptedFailure::Kind::UnknownName);
   EXPECT_EQ(s.fails[3].how.text, Ole("# not a comment"));
+  for (std::size_t k = 0; k < 4; ++k) {
+    EXPECT_EQ(s.fails[k].which.kind, CallPattern::Kind::Every) << k;
+  }
+  EXPECT_EQ(s.fails[4].which.kind, CallPattern::Kind::Write);
+  EXPECT_EQ(s.fails[4].which.nth, 2u);
+  EXPECT_EQ(s.fails[4].member, "MapMode");
+  EXPECT_EQ(s.fails[4].how.status, E_FAIL);
+  EXPECT_EQ(s.fails[5].which.kind, CallPattern::Kind::Read);
+  EXPECT_EQ(s.fails[5].which.nth, 1u);
+  EXPECT_EQ(s.fails[5].how.text, Ole("call 2"));
+  EXPECT_EQ(s.fails[6].which.kind, CallPattern::Kind::Call);
+  EXPECT_EQ(s.fails[6].which.nth, 18446744073709551615u);
+  EXPECT_EQ(s.fails[6].how.kind, ScriptedFailure::Kind::Status);
   ASSERT_EQ(s.failAts.size(), 2u);
   EXPECT_EQ(s.failAts[0].invoke, 3u);
   EXPECT_EQ(s.failAts[0].how.status, E_FAIL);
@@ -144,6 +160,19 @@ TEST(ScenarioTest, NamesTheFileTheLineAndTheReason) {
       {"fail app Version status 0x123456789\n",
        "test.level:1: status needs one hexadecimal status, such as 0x80004005"},
       {"failat 0 status 1\n", "test.level:1: expected: failat N HOW, with N counting from 1"},
+      {"fail app Version call 0 status 1\n",
+       "test.level:1: expected: call N, with N counting from 1"},
+      {"fail app MapMode read status 1\n",
+       "test.level:1: expected: read N, with N counting from 1"},
+      {"fail app MapMode write -1 status 1\n",
+       "test.level:1: expected: write N, with N counting from 1"},
+      {"fail app MapMode write\n", "test.level:1: expected: write N, with N counting from 1"},
+      {"fail app MapMode write 1\n",
+       "test.level:1: missing how the call fails (unknown, exception TEXT or status HEX)"},
+      {"fail app Version call 2 unknown\n",
+       "test.level:1: unknown is a failure of the name lookup, which call N does not count"},
+      {"fail app MapMode read 1 write 1 status 1\n",
+       "test.level:1: unknown way to fail: write (unknown, exception or status)"},
       {"failat 2 unknown\n",
        "test.level:1: unknown is a failure of the name lookup, which failat does not count"},
   };
