@@ -16,7 +16,7 @@ import unittest
 
 sys.dont_write_bytecode = True  # nothing written beside the sources
 import harness  # noqa: E402
-from transcript import debug_channel  # noqa: E402
+from runner.checks import debug_channel  # noqa: E402
 
 # Two sectors of floors and walls, with and without the floor flag, so that with removal on the
 # run reads and writes flags both ways and calls every member the program uses.

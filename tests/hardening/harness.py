@@ -22,9 +22,10 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from transcript import (  # noqa: E402  (the runner's own)
-    NOT_JED, PIPE_WAIT_SECONDS, drain, feed, program_members, read_log, stop_servers_of,
-    wait_for_run, windows_path)
+from runner.cases import program_members  # noqa: E402  (the transcript runner's own)
+from runner.child import PIPE_WAIT_SECONDS, drain, feed, read_log  # noqa: E402
+from runner.texts import NOT_JED  # noqa: E402
+from runner.wine import stop_servers_of, wait_for_run, windows_path  # noqa: E402
 
 # A run that has not ended by then has hung; no run of these tests comes near it.
 HANG_GUARD_SECONDS = 120

@@ -13,7 +13,7 @@ import unittest
 
 sys.dont_write_bytecode = True  # nothing written beside the sources
 import harness  # noqa: E402
-from transcript import debug_channel  # noqa: E402
+from runner.checks import debug_channel  # noqa: E402
 
 # A floor, a wall and a surface at 36.87 degrees, which lies below the default angle (45) but not
 # below 30: its flags tell whether an angle answer of 30 was taken.

@@ -1,0 +1,192 @@
+"""Running one case: the program, natively or under a wrapper (Wine), with the editor's local
+server where one is asked for, and the problems found in what it left."""
+
+import os
+import shlex
+import subprocess
+import tempfile
+import threading
+import time
+
+from runner.cases import DEMO
+from runner.checks import (check_debug, check_log, debug_channel, stdout_diff, stdout_matches,
+                           wants_log)
+from runner.child import (CASE_GUARD_SECONDS, PIPE_WAIT_SECONDS, Completed, broken_pipe, drain,
+                          feed, read_log)
+from runner.texts import NOT_JED, scenario_bytes
+from runner.wine import LOG_WAIT_SECONDS, stop_servers_of, wait_for_run, windows_path
+
+# How long a server started for a case may take to say that it serves.
+SERVER_START_SECONDS = 30.0
+
+
+def run_program(cmd, stdin_bytes, **kwargs):
+    """Runs CMD to its end with STDIN_BYTES on a pipe (None: KWARGS say what standard input is)
+    and gives its status and what it wrote, how many servers of the run were stopped, and
+    whether it hung. A program that has not ended within CASE_GUARD_SECONDS hangs: it and every
+    process of its run are ended. Its pipes are read for at most PIPE_WAIT_SECONDS after it has
+    ended; a process of this run that still holds them (a server) is then ended."""
+    if stdin_bytes is not None:
+        kwargs["stdin"] = subprocess.PIPE
+    proc = subprocess.Popen(cmd, **kwargs)
+    outputs = {"stdout": [], "stderr": []}
+    threads = [threading.Thread(target=drain, args=(getattr(proc, name), outputs[name]),
+                                daemon=True)
+               for name in outputs if getattr(proc, name) is not None]
+    if proc.stdin is not None:
+        threads.append(threading.Thread(target=feed, args=(proc.stdin, stdin_bytes), daemon=True))
+    for t in threads:
+        t.start()
+    hung = False
+    leftover = 0
+    try:
+        proc.wait(CASE_GUARD_SECONDS)
+    except subprocess.TimeoutExpired:
+        hung = True
+        proc.kill()
+        stop_servers_of(kwargs["env"])
+        proc.wait()
+    deadline = time.monotonic() + PIPE_WAIT_SECONDS
+    for t in threads:
+        t.join(max(0.0, deadline - time.monotonic()))
+    if any(t.is_alive() for t in threads):
+        leftover += stop_servers_of(kwargs["env"])
+        for t in threads:
+            t.join(PIPE_WAIT_SECONDS)
+    return (Completed(proc.returncode, b"".join(outputs["stdout"]), b"".join(outputs["stderr"])),
+            leftover, hung)
+
+
+class Runner:
+    def __init__(self, opts):
+        self.gradix = opts.gradix
+        self.wrapper = shlex.split(opts.wrapper) if opts.wrapper else []
+        self.winepath = opts.winepath
+        self.server = opts.server
+        self.leftover_servers = 0
+        self.unreachable = False
+
+    def path_for_program(self, path):
+        return windows_path(path) if self.winepath else path
+
+    def environment(self, case, level, log):
+        env = {k: v for k, v in os.environ.items()
+               if not (k in ("LANG", "LANGUAGE") or k.startswith("LC_") or k.startswith("JEDSIM_"))}
+        env.update(case.env)
+        if level is not None:
+            env["JEDSIM_LEVEL"] = self.path_for_program(level)
+        env["JEDSIM_LOG"] = self.path_for_program(log)
+        return env
+
+    def start_server(self, env, tmp):
+        """Starts the editor's local server for one case and waits, boundedly, until it serves:
+        gives the process, or a problem."""
+        ready = os.path.join(tmp, "server.ready")
+        server_env = dict(env, JEDSIM_READY=self.path_for_program(ready))
+        with open(os.path.join(tmp, "server.out"), "wb") as out:
+            server = subprocess.Popen(self.wrapper + [self.server, "-Embedding"],
+                                      stdin=subprocess.DEVNULL, stdout=out,
+                                      stderr=subprocess.STDOUT, env=server_env)
+        server.ready = ready
+        deadline = time.monotonic() + SERVER_START_SECONDS
+        while not os.path.exists(ready):
+            if server.poll() is not None:
+                return None, "the editor's server ended with status %d before it served" % (
+                    server.returncode)
+            if time.monotonic() >= deadline:
+                server.kill()
+                server.wait()
+                return None, "the editor's server did not serve within %d s" % (
+                    SERVER_START_SECONDS)
+            time.sleep(0.005)
+        return server, None
+
+    def run(self, case):
+        with tempfile.TemporaryDirectory(prefix="gradix-transcript-") as tmp:
+            level = None
+            if case.scenario is not DEMO:
+                level = os.path.join(tmp, "level.txt")
+                with open(level, "wb") as f:
+                    f.write(scenario_bytes(case.scenario))
+            log_path = os.path.join(tmp, "jedsim.log")
+            env = self.environment(case, level, log_path)
+            cmd = self.wrapper + [self.gradix] + case.args
+            kwargs = dict(stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+            server = None
+            if self.server:
+                server, problem = self.start_server(env, tmp)
+                if problem:
+                    return [problem]
+            closers = []
+            if case.stdout_to == "broken-pipe":
+                kwargs["stdout"] = broken_pipe(closers)
+            if case.stderr_to == "broken-pipe":
+                kwargs["stderr"] = broken_pipe(closers)
+            closed = [fd for fd, closes in ((0, case.stdin_from == "closed"),
+                                            (2, case.stderr_to == "closed")) if closes]
+            if case.stderr_to == "closed":
+                kwargs["stderr"] = subprocess.DEVNULL
+            if closed:
+                kwargs["preexec_fn"] = lambda: [os.close(fd) for fd in closed]
+            if case.stdin_from == "pipe":
+                proc, leftover, hung = run_program(cmd, case.stdin, **kwargs)
+            else:
+                proc, leftover, hung = run_program(cmd, None, stdin=subprocess.DEVNULL, **kwargs)
+            self.leftover_servers += leftover
+            for fd in closers:
+                os.close(fd)
+            if case.stdout_to == "broken-pipe":
+                proc.stdout = b""
+            # The program says it runs outside of the editor where the case expects the editor:
+            # no object was made, and no log is coming.
+            outside = (NOT_JED.encode() in proc.stdout
+                       and (case.stdout is None or NOT_JED not in case.stdout))
+            if server is not None and server.poll() is None and read_log(log_path) is None:
+                # Never asked for an object: no log is coming. Withdrawn, it revokes its class
+                # object and ends (wait_for_run); killed, it would leave it registered.
+                os.remove(server.ready)
+            # The server this case started ends once its client has let go of it: that wait
+            # needs no look at every process of the machine, which the one below makes (for a
+            # server that COM started) only once the case's own server has ended.
+            deadline = time.monotonic() + LOG_WAIT_SECONDS
+            if server is not None:
+                try:
+                    server.wait(LOG_WAIT_SECONDS)
+                except subprocess.TimeoutExpired:
+                    pass
+            if self.wrapper:
+                self.leftover_servers += wait_for_run(
+                    env, max(0.0, deadline - time.monotonic()))
+            if server is not None:
+                server.wait()
+            text = read_log(log_path)
+        log = text.split("\n") if text else []
+        if log and log[-1] == "":
+            log.pop()
+
+        problems = []
+        if hung:
+            problems.append("the program did not end within %d s: it hangs, and was ended"
+                            % CASE_GUARD_SECONDS)
+        if case.status is not None and proc.returncode != case.status:
+            problems.append("exit status %d, expected %d" % (proc.returncode, case.status))
+        if case.stdout is not None and not stdout_matches(case.stdout, proc.stdout):
+            problems.append("standard output differs:")
+            problems += ["  " + d for d in stdout_diff(case.stdout, proc.stdout)]
+        if wants_log(case):
+            if text is None and (case.log or case.log_seq or case.state):
+                problems.append("no log was written")
+            else:
+                problems += check_log(case, log)
+        if case.stderr_to == "pipe":
+            problems += check_debug(case, debug_channel(proc.stderr, self.winepath))
+        if problems and proc.stderr:
+            problems.append("standard error:")
+            problems += ["  " + l for l in proc.stderr.decode("utf-8", "replace").splitlines()]
+        # The editor was never reached (its server is not registered, or does not start): every
+        # case after this one would fail in the same way.
+        self.unreachable = bool(problems) and outside and text is None
+        if self.unreachable:
+            problems.insert(0, "the editor could not be reached: the program says %r and the "
+                               "editor wrote no log" % NOT_JED)
+        return problems
