@@ -17,13 +17,12 @@ import signal
 import subprocess
 import sys
 import tempfile
-import threading
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from runner.cases import program_members  # noqa: E402  (the transcript runner's own)
-from runner.child import PIPE_WAIT_SECONDS, drain, feed, read_log  # noqa: E402
+from runner import child  # noqa: E402
+from runner.child import broken_pipe, read_log  # noqa: E402
 from runner.texts import NOT_JED  # noqa: E402
 from runner.wine import stop_servers_of, wait_for_run, windows_path  # noqa: E402
 
@@ -72,39 +71,6 @@ def program_path(path):
     return windows_path(path)
 
 
-def drain_some(pipe, chunks, limit, taken):
-    """Reads `limit` bytes of a program's output into CHUNKS, then closes the pipe, so that the
-    program's next write fails, and sets `taken` (run in a thread of its own)."""
-    got = 0
-    try:
-        while got < limit:
-            block = pipe.read1(limit - got)
-            if not block:
-                break
-            chunks.append(block)
-            got += len(block)
-    finally:
-        pipe.close()
-        taken.set()
-
-
-def feed_in_two(pipe, first, taken, rest):
-    """Writes FIRST to a program's standard input, and REST once `taken` is set (within the
-    bound of a run), then closes it (run in a thread of its own)."""
-    try:
-        pipe.write(first)
-        pipe.flush()
-        if taken.wait(HANG_GUARD_SECONDS):
-            pipe.write(rest)
-    except BrokenPipeError:
-        pass
-    finally:
-        try:
-            pipe.close()
-        except BrokenPipeError:
-            pass
-
-
 class Result:
     """What one run left: its status (negative: the signal that ended it), standard output and
     error, the editor's log as lines, and the child's peak resident memory in bytes."""
@@ -135,8 +101,7 @@ class Result:
 
 
 def environment(level, log, extra):
-    env = {k: v for k, v in os.environ.items()
-           if not (k in ("LANG", "LANGUAGE") or k.startswith("LC_") or k.startswith("JEDSIM_"))}
+    env = child.own_environment()
     if level is not None:
         env["JEDSIM_LEVEL"] = program_path(level)
     env["JEDSIM_LOG"] = program_path(log)
@@ -174,7 +139,7 @@ def run(scenario, stdin=b"", stdin_from="pipe", stdout_to="pipe", env=None, meas
         kwargs = dict(env=environment(level, log_path, env), stderr=subprocess.PIPE)
 
         if stdin_from == "pipe":
-            kwargs["stdin"] = subprocess.PIPE
+            pass  # the run's own pipe, which carries `stdin`
         elif stdin_from == "closed":
             kwargs["stdin"] = subprocess.DEVNULL
             closed_in_child.append(0)
@@ -192,10 +157,7 @@ def run(scenario, stdin=b"", stdin_from="pipe", stdout_to="pipe", env=None, meas
             closers.append(fd)
             kwargs["stdout"] = fd
         elif stdout_to == "broken-pipe":
-            reader, writer = os.pipe()
-            os.close(reader)
-            closers.append(writer)
-            kwargs["stdout"] = writer
+            kwargs["stdout"] = broken_pipe(closers)
         elif stdout_to == "closed":
             kwargs["stdout"] = subprocess.DEVNULL
             closed_in_child.append(1)
@@ -216,49 +178,16 @@ def run(scenario, stdin=b"", stdin_from="pipe", stdout_to="pipe", env=None, meas
         if in_child:
             kwargs["preexec_fn"] = lambda: [action() for action in in_child]
 
-        proc = subprocess.Popen(cmd, **kwargs)
-        for fd in closers:
-            os.close(fd)
-        out, err = [], []
-        taken = threading.Event()  # the reader of a pipe cut short has closed its end
-        pumps = [threading.Thread(target=drain, args=(proc.stderr, err))]
-        if proc.stdout is not None and stdout_limit is not None:
-            pumps.append(threading.Thread(target=drain_some,
-                                          args=(proc.stdout, out, stdout_limit, taken)))
-        else:
-            taken.set()  # no reader to wait for
-            if proc.stdout is not None:
-                pumps.append(threading.Thread(target=drain, args=(proc.stdout, out)))
-        if proc.stdin is not None and stdin_after:
-            pumps.append(threading.Thread(target=feed_in_two,
-                                          args=(proc.stdin, stdin, taken, stdin_after)))
-        elif proc.stdin is not None:
-            pumps.append(threading.Thread(target=feed, args=(proc.stdin, stdin)))
-        for pump in pumps:
-            pump.daemon = True
-            pump.start()
-
-        try:
-            status = proc.wait(HANG_GUARD_SECONDS)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            stop_servers_of(kwargs["env"])
-            proc.wait()
+        ran = child.run(cmd, stdin if stdin_from == "pipe" else None,
+                        stop_run=lambda: stop_servers_of(kwargs["env"]),
+                        guard=HANG_GUARD_SECONDS, closers=closers,
+                        stdout_limit=stdout_limit if stdout_to == "pipe" else None,
+                        stdin_after=stdin_after, **kwargs)
+        if ran.hung:
             raise AssertionError("gradix did not end within %d s: it hangs" % HANG_GUARD_SECONDS)
-        # Under Wine a server the program started may hold its pipes after it has ended: it is
-        # ended once they have stayed open a few seconds.
-        deadline = time.monotonic() + PIPE_WAIT_SECONDS
-        for pump in pumps:
-            pump.join(max(0.0, deadline - time.monotonic()))
-        if any(pump.is_alive() for pump in pumps):
-            stop_servers_of(kwargs["env"])
-            for pump in pumps:
-                pump.join(PIPE_WAIT_SECONDS)
-            if any(pump.is_alive() for pump in pumps):
-                raise AssertionError("the program's pipes stayed open after it had ended")
-        for pipe in (proc.stdout, proc.stderr):
-            if pipe is not None:
-                pipe.close()
+        if ran.held:
+            raise AssertionError("the program's pipes stayed open after it had ended")
+        status, out, err = ran.completed.returncode, [ran.completed.stdout], ran.completed.stderr
         if stdout_to == "file":
             with open(out_path, "rb") as f:
                 out = [f.read()]
@@ -275,4 +204,4 @@ def run(scenario, stdin=b"", stdin_from="pipe", stdout_to="pipe", env=None, meas
     log = text.split("\n") if text else []
     if log and log[-1] == "":
         log.pop()
-    return Result(status, b"".join(out), b"".join(err), log, peak_rss)
+    return Result(status, b"".join(out), err, log, peak_rss)

@@ -5,56 +5,18 @@ import os
 import shlex
 import subprocess
 import tempfile
-import threading
 import time
 
 from runner.cases import DEMO
 from runner.checks import (check_debug, check_log, debug_channel, stdout_diff, stdout_matches,
                            wants_log)
-from runner.child import (CASE_GUARD_SECONDS, PIPE_WAIT_SECONDS, Completed, broken_pipe, drain,
-                          feed, read_log)
+from runner import child
+from runner.child import CASE_GUARD_SECONDS, broken_pipe, read_log
 from runner.texts import NOT_JED, scenario_bytes
 from runner.wine import LOG_WAIT_SECONDS, stop_servers_of, wait_for_run, windows_path
 
 # How long a server started for a case may take to say that it serves.
 SERVER_START_SECONDS = 30.0
-
-
-def run_program(cmd, stdin_bytes, **kwargs):
-    """Runs CMD to its end with STDIN_BYTES on a pipe (None: KWARGS say what standard input is)
-    and gives its status and what it wrote, how many servers of the run were stopped, and
-    whether it hung. A program that has not ended within CASE_GUARD_SECONDS hangs: it and every
-    process of its run are ended. Its pipes are read for at most PIPE_WAIT_SECONDS after it has
-    ended; a process of this run that still holds them (a server) is then ended."""
-    if stdin_bytes is not None:
-        kwargs["stdin"] = subprocess.PIPE
-    proc = subprocess.Popen(cmd, **kwargs)
-    outputs = {"stdout": [], "stderr": []}
-    threads = [threading.Thread(target=drain, args=(getattr(proc, name), outputs[name]),
-                                daemon=True)
-               for name in outputs if getattr(proc, name) is not None]
-    if proc.stdin is not None:
-        threads.append(threading.Thread(target=feed, args=(proc.stdin, stdin_bytes), daemon=True))
-    for t in threads:
-        t.start()
-    hung = False
-    leftover = 0
-    try:
-        proc.wait(CASE_GUARD_SECONDS)
-    except subprocess.TimeoutExpired:
-        hung = True
-        proc.kill()
-        stop_servers_of(kwargs["env"])
-        proc.wait()
-    deadline = time.monotonic() + PIPE_WAIT_SECONDS
-    for t in threads:
-        t.join(max(0.0, deadline - time.monotonic()))
-    if any(t.is_alive() for t in threads):
-        leftover += stop_servers_of(kwargs["env"])
-        for t in threads:
-            t.join(PIPE_WAIT_SECONDS)
-    return (Completed(proc.returncode, b"".join(outputs["stdout"]), b"".join(outputs["stderr"])),
-            leftover, hung)
 
 
 class Runner:
@@ -70,8 +32,7 @@ class Runner:
         return windows_path(path) if self.winepath else path
 
     def environment(self, case, level, log):
-        env = {k: v for k, v in os.environ.items()
-               if not (k in ("LANG", "LANGUAGE") or k.startswith("LC_") or k.startswith("JEDSIM_"))}
+        env = child.own_environment()
         env.update(case.env)
         if level is not None:
             env["JEDSIM_LEVEL"] = self.path_for_program(level)
@@ -128,13 +89,12 @@ class Runner:
                 kwargs["stderr"] = subprocess.DEVNULL
             if closed:
                 kwargs["preexec_fn"] = lambda: [os.close(fd) for fd in closed]
-            if case.stdin_from == "pipe":
-                proc, leftover, hung = run_program(cmd, case.stdin, **kwargs)
-            else:
-                proc, leftover, hung = run_program(cmd, None, stdin=subprocess.DEVNULL, **kwargs)
-            self.leftover_servers += leftover
-            for fd in closers:
-                os.close(fd)
+            if case.stdin_from != "pipe":
+                kwargs["stdin"] = subprocess.DEVNULL
+            ran = child.run(cmd, case.stdin if case.stdin_from == "pipe" else None,
+                            stop_run=lambda: stop_servers_of(env), closers=closers, **kwargs)
+            proc, hung = ran.completed, ran.hung
+            self.leftover_servers += ran.stopped
             if case.stdout_to == "broken-pipe":
                 proc.stdout = b""
             # The program says it runs outside of the editor where the case expects the editor:
