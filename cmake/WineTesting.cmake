@@ -140,7 +140,7 @@ function(gradix_add_wine_transcripts name prefix cases)
   set(test wine.${name}.${group})
   add_test(NAME ${test}
     COMMAND ${Python3_EXECUTABLE} ${GRADIX_TRANSCRIPT_RUNNER}
-            --gradix $<TARGET_FILE:gradix>
+            --gradix $<TARGET_FILE:gradix> --members $<TARGET_FILE:jedsim_members>
             --wrapper "${GRADIX_WINE_SCRIPTS}/wine-run ${GRADIX_WINE_ROOT}/${prefix}"
             --winepath ${ARGN} ${cases})
   set_tests_properties(${test} PROPERTIES LABELS transcript TIMEOUT ${GRADIX_TIMEOUT_WINE_CASES})

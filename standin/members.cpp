@@ -191,6 +191,8 @@ bool IsIntegerArg(Arg kind, const VARIANT& v, std::int64_t& integer) {
 
 }  // namespace
 
+std::span<const Member> Members() { return kMembers; }
+
 const Member* FindMember(Kind kind, const OLECHAR* name) {
   for (const Member& m : kMembers) {
     if (m.object == kind && EqualsIgnoreCase(name, m.name)) return &m;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "com_ptr.h"
 #include "objects.h"
@@ -39,6 +40,9 @@ struct Member {
   Args args;
   HRESULT (*answer)(Call& call);  // null for Use::Release
 };
+
+// Every member, in the table's order: the list that `jedsim-members` prints.
+std::span<const Member> Members();
 
 // Names match without regard to ASCII letter case.
 const Member* FindMember(Object::Kind kind, const OLECHAR* name);

@@ -2,11 +2,14 @@
 r"""Transcript tests for gradix: for each case a jedsim scenario, the bytes on standard input, and
 the exact bytes expected on standard output, the exit status and the editor's log.
 
-    transcript.py --gradix PATH [--wrapper "wine"] [--winepath] [--server PATH] [-k TEXT] FILE...
+    transcript.py --gradix PATH --members PATH [--wrapper "wine"] [--winepath] [--server PATH]
+                  [-k TEXT] FILE...
     transcript.py --count FILE...
 
-Every case runs the program once, with its scenario written to a temporary file named by
-JEDSIM_LEVEL (left unset for the built-in demo level) and a fresh log named by JEDSIM_LOG
+--members names jedsim-members, the built editor's list of its members (run under the wrapper),
+against which the names in the cases' log patterns are checked. Every case runs the program
+once, with its scenario written to a temporary file named by JEDSIM_LEVEL (left unset for the
+built-in demo level) and a fresh log named by JEDSIM_LOG
 (both converted with `winepath -w` under --winepath). The environment is the runner's own without
 LANG, LANGUAGE, LC_* and JEDSIM_*, plus what the case sets. Standard input is a pipe (never a
 terminal) that carries the case's bytes and is then closed. With --server, the editor's local
@@ -37,6 +40,7 @@ import sys
 
 sys.dont_write_bytecode = True  # nothing written beside the sources
 from runner.cases import read_cases  # noqa: E402
+from runner.members import editor_members  # noqa: E402
 from runner.run import Runner  # noqa: E402
 from runner.texts import CaseError  # noqa: E402
 
@@ -47,6 +51,9 @@ def main():
     parser.add_argument("--wrapper", help='a command to run it under, e.g. "wine"')
     parser.add_argument("--winepath", action="store_true",
                         help="hand the program Windows paths (winepath -w)")
+    parser.add_argument("--members",
+                        help="jedsim-members, which lists the editor's members (run under the "
+                             "wrapper)")
     parser.add_argument("--server",
                         help="the editor's local server, started under the wrapper for each case")
     parser.add_argument("-k", dest="only", help="run only the cases whose name contains this")
@@ -62,14 +69,19 @@ def main():
                 count = 0  # its test says what is wrong with it
             print("%05d %s" % (count, path))
         return 0
-    if not opts.gradix:
-        parser.error("--gradix is required")
+    if not opts.gradix or not opts.members:
+        parser.error("--gradix and --members are required")
 
     runner = Runner(opts)
+    try:
+        members = editor_members(opts.members, runner.wrapper)
+    except CaseError as e:
+        print("FAIL %s" % e)
+        return 1
     passed = failed = 0
     for path in opts.files:
         try:
-            cases = read_cases(path)
+            cases = read_cases(path, members)
         except (CaseError, OSError) as e:
             print("FAIL %s: %s" % (path, e))
             failed += 1

@@ -5,7 +5,7 @@ an editor exception, and with a success code other than S_OK. Every such run mus
 "Unexpected Error." block and status 1, the failing Invoke must be the last call the editor
 sees, and when the editor's application object is freed no object of it may still be held.
 
-    fault_injection_test.py --gradix PATH [--wrapper COMMAND] [--winepath]
+    fault_injection_test.py --gradix PATH --members PATH [--wrapper COMMAND] [--winepath]
 """
 
 import concurrent.futures
@@ -102,10 +102,11 @@ class FaultAtEveryCall(unittest.TestCase):
         self.assertIn(b"Floor Flag Removed from 1 Surface(s).\r\n", ref.stdout)
         self.assertEqual(ref.held(), [], ref.describe())
         self.assertIn("mapmode I4:3", ref.state())
-        # Every member the program uses is called, so that every kind of call gets its fault.
-        # The editor logs each member in its own spelling, whatever the letter case sent.
+        # Every member the editor serves (as the built editor lists them) is called but those
+        # of NOT_CALLED_HERE, so that every kind of call gets its fault. The editor logs each
+        # member in its own spelling, whatever the letter case sent.
         members = {line.split()[2].lower() for line in ref.invokes()}
-        expected = {name.lower() for name in harness.program_members()} - NOT_CALLED_HERE
+        expected = harness.editor_members() - NOT_CALLED_HERE
         self.assertIn("surfflags", expected)
         self.assertEqual(expected - members, set(), members)
 

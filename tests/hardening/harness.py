@@ -1,9 +1,10 @@
 """Runs gradix as a child process for the hardening tests: a jedsim scenario in a scratch file,
 a fresh log, any standard input and output, and the child's own resource use.
 
-Each test script takes `--gradix PATH` and, for the Windows build, `--wrapper COMMAND` (the
-program is run under it, e.g. Wine) and `--winepath` (paths handed to it are converted with
-`winepath -w`); the remaining arguments go to unittest.
+Each test script takes `--gradix PATH`, `--members PATH` (jedsim-members, the built editor's
+list of its members) and, for the Windows build, `--wrapper COMMAND` (the programs are run under
+it, e.g. Wine) and `--winepath` (paths handed to the program are converted with `winepath -w`);
+the remaining arguments go to unittest.
 
 Every wait on a run is bounded: a program that does not end fails its test and is ended, and a
 process of the run that holds its pipes after it has ended (a server under Wine) is stopped.
@@ -20,9 +21,9 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from runner.cases import program_members  # noqa: E402  (the transcript runner's own)
 from runner import child  # noqa: E402
-from runner.child import broken_pipe, read_log  # noqa: E402
+from runner.child import broken_pipe, read_log  # noqa: E402  (the transcript runner's own)
+from runner.members import editor_members as listed_members  # noqa: E402
 from runner.texts import NOT_JED  # noqa: E402
 from runner.wine import stop_servers_of, wait_for_run, windows_path  # noqa: E402
 
@@ -36,16 +37,18 @@ GNU_TIME = "/usr/bin/time"
 
 ERROR_BLOCK = b"\r\nError:\r\nUnexpected Error.\r\nPress Enter to exit\r\n"
 
-OPTIONS = argparse.Namespace(gradix=None, wrapper=[], winepath=False)
+OPTIONS = argparse.Namespace(gradix=None, members=None, wrapper=[], winepath=False)
 
 
 def parse_arguments():
     parser = argparse.ArgumentParser(add_help=False)
     parser.add_argument("--gradix", required=True)
+    parser.add_argument("--members")
     parser.add_argument("--wrapper", default="")
     parser.add_argument("--winepath", action="store_true")
     opts, rest = parser.parse_known_args()
     OPTIONS.gradix = opts.gradix
+    OPTIONS.members = opts.members
     OPTIONS.wrapper = shlex.split(opts.wrapper)
     OPTIONS.winepath = opts.winepath
     return [sys.argv[0]] + rest
@@ -59,6 +62,13 @@ def main():
     if not result.wasSuccessful():
         sys.exit(1)
     sys.exit(SKIPPED if len(result.skipped) == result.testsRun else 0)
+
+
+def editor_members():
+    """The names of the editor's members in lower case, as the built editor lists them."""
+    if not OPTIONS.members:
+        raise AssertionError("--members is needed: the editor's list of its members")
+    return listed_members(OPTIONS.members, OPTIONS.wrapper)
 
 
 def native():

@@ -99,7 +99,8 @@ the rest "..."; such a line matches a pattern that some line beginning with it w
 Every log pattern must be able to match some log line: its first word is one of the log's line
 kinds (create, lookup, invoke, free, end, held, mapmode, surface) or holds a `*`, and a lookup or
 invoke that writes its member's name out names a member of one of the editor's objects (case
-aside). The runner refuses a case file with any other pattern.
+aside), as the built editor lists them (jedsim-members, the runner's --members). The runner
+refuses a case file with any other pattern.
 
 Tables. The keys of a table are a template: `{COLUMN}` in any value, the defaults included, and
 in the table's NAME, is replaced by that row's cell before anything else happens. Each row is one case named by NAME.
@@ -283,7 +284,9 @@ def apply_key(case, key, value, where):
         case.values[key] = value
 
 
-def read_cases(path):
+def read_cases(path, members=None):
+    """The cases of the file PATH. MEMBERS, the names of the editor's members in lower case,
+    checks the names in log patterns (None: not checked)."""
     sections = read_sections(path)
     base = os.path.basename(path)
     defaults = Case()
@@ -321,12 +324,12 @@ def read_cases(path):
                 case.scenario = substitute(("block", case.scenario), names, cells)[1]
             case.env = {k: substitute(("inline", v), names, cells)[1] for k, v in case.env.items()}
             case.values = {k: substitute(v, names, cells) for k, v in case.values.items()}
-            compile_case(case)
+            compile_case(case, members)
             cases.append(case)
     return cases
 
 
-def compile_case(case):
+def compile_case(case, members):
     v = case.values
     try:
         case.stdin = to_bytes(text_value(v["stdin"], False)) if "stdin" in v else b""
@@ -353,7 +356,8 @@ def compile_case(case):
                 kind, raw = v[key]
                 fold = key in ("log-not", "log-once")
                 setattr(case, key.replace("-", "_"),
-                        [log_pattern(line, fold) for line in ([raw] if kind == "inline" else raw)])
+                        [log_pattern(line, fold, members)
+                         for line in ([raw] if kind == "inline" else raw)])
             else:
                 setattr(case, key.replace("-", "_"), None)
     except CaseError as e:
@@ -363,33 +367,17 @@ def compile_case(case):
 
 
 LOG_KINDS = {"create", "lookup", "invoke", "free", "end", "held", "mapmode", "surface"}
-# The program's own list of the editor's members (src/host/jed.h): the names it sends.
-JED_H = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "host",
-                     "jed.h")
 
 
-def program_members():
-    """The names of the editor's members as the program sends them, read from its list."""
-    with open(JED_H, encoding="utf-8") as header:
-        names = set(re.findall(r'inline constexpr (?:Query|Command|Property) \w+\{"([^"]+)"\};',
-                               header.read()))
-    if not names:
-        raise CaseError("no member of the editor found in %s" % JED_H)
-    return names
-
-
-# The members of the editor's objects, whatever the letter case: jedsim answers these.
-MEMBERS = {m.lower() for m in program_members()}
-
-
-def log_pattern(line, fold=False):
+def log_pattern(line, fold=False, members=None):
     """A log pattern: the line as written and its regular expression; `fold` ignores letter
-    case. Refuses a pattern that no log line could match."""
+    case. Refuses a pattern that no log line could match; with MEMBERS, the editor's member
+    names in lower case, one that names a member the editor does not have."""
     words = line.split(" ")
     if "*" not in words[0] and words[0] not in LOG_KINDS:
         raise CaseError("log pattern %r: no log line starts with %r" % (line, words[0]))
-    if words[0] in ("lookup", "invoke") and len(words) > 2 and "*" not in words[1] + words[2] \
-            and words[2].lower() not in MEMBERS:
+    if members is not None and words[0] in ("lookup", "invoke") and len(words) > 2 \
+            and "*" not in words[1] + words[2] and words[2].lower() not in members:
         raise CaseError("log pattern %r: the editor has no member %r" % (line, words[2]))
     pieces = re.split(r"(\\\*|\*)", line)
     regex = "".join(".*" if p == "*" else re.escape("*" if p == "\\*" else p) for p in pieces)
