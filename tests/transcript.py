@@ -4,6 +4,7 @@ the exact bytes expected on standard output, the exit status and the editor's lo
 
     transcript.py --gradix PATH --members PATH [--wrapper "wine"] [--winepath] [--server PATH]
                   [-k TEXT] FILE...
+    transcript.py --update --gradix PATH --members PATH [-k TEXT] FILE...
     transcript.py --count FILE...
 
 --members names jedsim-members, the built editor's list of its members (run under the wrapper),
@@ -29,7 +30,9 @@ a case expects the editor, that case fails and the cases after it are not run bu
 failed: they could only fail the same way. One line is printed per case, then
 `N passed, N failed`; the exit status is 1 when any case failed. -k runs only the cases whose
 name contains TEXT. --count runs nothing and prints each file's number of cases (the Wine suite
-spreads the files over its prefixes by it).
+spreads the files over its prefixes by it). --update runs the cases and rewrites in each FILE the
+standard output, whole log and state of the cases whose own values no longer match
+(runner/update.py says what it keeps and what it leaves), then runs those cases again.
 
 
 The case format is described in runner/cases.py.
@@ -43,6 +46,21 @@ from runner.cases import read_cases  # noqa: E402
 from runner.members import editor_members  # noqa: E402
 from runner.run import Runner  # noqa: E402
 from runner.texts import CaseError  # noqa: E402
+from runner.update import update  # noqa: E402
+
+
+def update_files(paths, runner, members, only):
+    clean = True
+    for path in paths:
+        try:
+            report, passes = update(path, runner, members, only)
+        except (CaseError, OSError) as e:
+            report, passes = ["FAIL %s: %s" % (path, e)], False
+        print("%s: %s" % (path, "passes" if passes else "still fails"))
+        for line in report:
+            print("  " + line)
+        clean = clean and passes
+    return 0 if clean else 1
 
 
 def main():
@@ -57,6 +75,8 @@ def main():
     parser.add_argument("--server",
                         help="the editor's local server, started under the wrapper for each case")
     parser.add_argument("-k", dest="only", help="run only the cases whose name contains this")
+    parser.add_argument("--update", action="store_true",
+                        help="rewrite the expected output, log and state of failing cases")
     parser.add_argument("--count", action="store_true",
                         help="run nothing: print each file's number of cases, as NNNNN FILE")
     parser.add_argument("files", nargs="+", metavar="FILE")
@@ -78,6 +98,8 @@ def main():
     except CaseError as e:
         print("FAIL %s" % e)
         return 1
+    if opts.update:
+        return update_files(opts.files, runner, members, opts.only)
     passed = failed = 0
     for path in opts.files:
         try:
@@ -94,7 +116,7 @@ def main():
                 failed += 1
                 print("FAIL %s (not run: the editor could not be reached)" % label)
                 continue
-            problems = runner.run(case)
+            problems = runner.run(case).problems
             if problems:
                 failed += 1
                 print("FAIL " + label)

@@ -165,6 +165,7 @@ class Section:
         self.lineno = lineno
         self.keys = []            # (key, ("inline", str) | ("block", [str]))
         self.rows = None          # table rows: [lineno, [cells]]
+        self.ends = {}            # the line of a key -> the last line of its value
 
 
 def read_sections(path):
@@ -172,6 +173,7 @@ def read_sections(path):
         lines = f.read().split("\n")
     sections = [Section("defaults", "", 1)]
     block = None                  # the list that indented lines go to
+    block_key = None              # the line of the key whose value that block is
     pending_blank = 0
     for lineno, line in enumerate(lines, 1):
         if line.strip() == "":
@@ -184,8 +186,11 @@ def read_sections(path):
             block.extend([("", lineno)] * pending_blank)
             pending_blank = 0
             block.append((line, lineno))
+            if block_key is not None:
+                sections[-1].ends[block_key] = lineno
             continue
         block = None
+        block_key = None
         pending_blank = 0
         if line.startswith("#"):
             continue
@@ -207,9 +212,12 @@ def read_sections(path):
                 raise CaseError("%s:%d: unknown key %r" % (path, lineno, key))
             elif value:
                 section.keys.append((key, ("inline", value), lineno))
+                section.ends[lineno] = lineno
             else:
                 section.keys.append((key, ("block", []), lineno))
+                section.ends[lineno] = lineno
                 block = section.keys[-1][1][1]
+                block_key = lineno
         else:
             raise CaseError("%s:%d: cannot read %r" % (path, lineno, line))
     for section in sections:
@@ -260,6 +268,7 @@ class Case:
         self.scenario = DEMO
         self.values = {}          # key -> value, for every key but scenario and env
         self.env = {}
+        self.own = {}             # key -> (first, last line) of a value the case's own section gives
 
 
 def apply_key(case, key, value, where):
@@ -319,6 +328,8 @@ def read_cases(path, members=None):
             case.where = where
             for key, value, n in section.keys:
                 apply_key(case, key, value, "%s:%d" % (base, n))
+                if section.kind == "case":
+                    case.own[key] = (n, section.ends[n])
             # the row's cells fill the defaults too
             if case.scenario is not DEMO:
                 case.scenario = substitute(("block", case.scenario), names, cells)[1]

@@ -19,6 +19,19 @@ from runner.wine import LOG_WAIT_SECONDS, stop_servers_of, wait_for_run, windows
 SERVER_START_SECONDS = 30.0
 
 
+class Outcome:
+    """What a case's run left: the problems found (none: it passed), the exit status, standard
+    output, the log's lines (None: no log was written) and the debugger's channel (None: not
+    read)."""
+
+    def __init__(self, problems, status, stdout, log, channel):
+        self.problems = problems
+        self.status = status
+        self.stdout = stdout
+        self.log = log
+        self.channel = channel
+
+
 class Runner:
     def __init__(self, opts):
         self.gradix = opts.gradix
@@ -63,6 +76,7 @@ class Runner:
         return server, None
 
     def run(self, case):
+        """Runs CASE once and gives its Outcome."""
         with tempfile.TemporaryDirectory(prefix="gradix-transcript-") as tmp:
             level = None
             if case.scenario is not DEMO:
@@ -77,7 +91,7 @@ class Runner:
             if self.server:
                 server, problem = self.start_server(env, tmp)
                 if problem:
-                    return [problem]
+                    return Outcome([problem], None, b"", None, None)
             closers = []
             if case.stdout_to == "broken-pipe":
                 kwargs["stdout"] = broken_pipe(closers)
@@ -123,6 +137,8 @@ class Runner:
         log = text.split("\n") if text else []
         if log and log[-1] == "":
             log.pop()
+        channel = (debug_channel(proc.stderr, self.winepath) if case.stderr_to == "pipe"
+                   else None)
 
         problems = []
         if hung:
@@ -138,8 +154,8 @@ class Runner:
                 problems.append("no log was written")
             else:
                 problems += check_log(case, log)
-        if case.stderr_to == "pipe":
-            problems += check_debug(case, debug_channel(proc.stderr, self.winepath))
+        if channel is not None:
+            problems += check_debug(case, channel)
         if problems and proc.stderr:
             problems.append("standard error:")
             problems += ["  " + l for l in proc.stderr.decode("utf-8", "replace").splitlines()]
@@ -149,4 +165,5 @@ class Runner:
         if self.unreachable:
             problems.insert(0, "the editor could not be reached: the program says %r and the "
                                "editor wrote no log" % NOT_JED)
-        return problems
+        return Outcome(problems, proc.returncode, proc.stdout, log if text is not None else None,
+                       channel)
