@@ -21,15 +21,37 @@ SERVER_START_SECONDS = 30.0
 
 class Outcome:
     """What a case's run left: the problems found (none: it passed), the exit status, standard
-    output, the log's lines (None: no log was written) and the debugger's channel (None: not
-    read)."""
+    output, the log's lines (None: no log was written), the debugger's channel (None: not read)
+    and whether the program hung."""
 
-    def __init__(self, problems, status, stdout, log, channel):
+    def __init__(self, problems, status, stdout, log, channel, hung=False):
         self.problems = problems
         self.status = status
         self.stdout = stdout
         self.log = log
         self.channel = channel
+        self.hung = hung
+
+
+def problems_of(case, outcome):
+    """What in OUTCOME differs from what CASE expects, as lines to print (none: it passes)."""
+    problems = []
+    if outcome.hung:
+        problems.append("the program did not end within %d s: it hangs, and was ended"
+                        % CASE_GUARD_SECONDS)
+    if case.status is not None and outcome.status != case.status:
+        problems.append("exit status %d, expected %d" % (outcome.status, case.status))
+    if case.stdout is not None and not stdout_matches(case.stdout, outcome.stdout):
+        problems.append("standard output differs:")
+        problems += ["  " + d for d in stdout_diff(case.stdout, outcome.stdout)]
+    if wants_log(case):
+        if outcome.log is None and (case.log or case.log_seq or case.state):
+            problems.append("no log was written")
+        else:
+            problems += check_log(case, outcome.log or [])
+    if outcome.channel is not None:
+        problems += check_debug(case, outcome.channel)
+    return problems
 
 
 class Runner:
@@ -140,22 +162,9 @@ class Runner:
         channel = (debug_channel(proc.stderr, self.winepath) if case.stderr_to == "pipe"
                    else None)
 
-        problems = []
-        if hung:
-            problems.append("the program did not end within %d s: it hangs, and was ended"
-                            % CASE_GUARD_SECONDS)
-        if case.status is not None and proc.returncode != case.status:
-            problems.append("exit status %d, expected %d" % (proc.returncode, case.status))
-        if case.stdout is not None and not stdout_matches(case.stdout, proc.stdout):
-            problems.append("standard output differs:")
-            problems += ["  " + d for d in stdout_diff(case.stdout, proc.stdout)]
-        if wants_log(case):
-            if text is None and (case.log or case.log_seq or case.state):
-                problems.append("no log was written")
-            else:
-                problems += check_log(case, log)
-        if channel is not None:
-            problems += check_debug(case, channel)
+        outcome = Outcome([], proc.returncode, proc.stdout, log if text is not None else None,
+                          channel, hung)
+        problems = problems_of(case, outcome)
         if problems and proc.stderr:
             problems.append("standard error:")
             problems += ["  " + l for l in proc.stderr.decode("utf-8", "replace").splitlines()]
@@ -165,5 +174,5 @@ class Runner:
         if self.unreachable:
             problems.insert(0, "the editor could not be reached: the program says %r and the "
                                "editor wrote no log" % NOT_JED)
-        return Outcome(problems, proc.returncode, proc.stdout, log if text is not None else None,
-                       channel)
+        outcome.problems = problems
+        return outcome

@@ -10,11 +10,13 @@ debug, the scenario). Each of those that still fails is listed, and the update e
 ({banner}, {report 1 1 0}, {any}) and log patterns with `*` included; the other lines are
 written out as the run gave them, escaped where the case format needs it."""
 
+import copy
 import re
 
 from runner import texts
 from runner.cases import read_cases
 from runner.checks import matches, stdout_matches
+from runner.run import problems_of
 from runner.texts import ANY, ANYLINE, CRLF, NOEOL, decode
 
 # The values the update rewrites.
@@ -162,14 +164,15 @@ def stdout_lines(raw_lines, actual):
         found = []
         start = text.find(piece)
         while start >= 0:
-            before = max(((kept, key) for end, kept, key in ends if end <= start),
-                         default=(0, None))
-            found.append((start, before[0] + len(piece), before[1]))
+            # On a tie, the line kept at the earlier place.
+            before = max(((kept, -key[1], key) for end, kept, key in ends if end <= start),
+                         default=(0, 0, None))
+            found.append((start, before[0] + len(piece), before[2]))
             start = text.find(piece, start + 1)
         for start, kept, previous in found:
             chosen[(index, start)] = (kept, previous)
             ends.append((start + len(piece), kept, (index, start)))
-    key = max(((kept, k) for k, (kept, _) in chosen.items()), default=(0, None))[1]
+    key = max(((kept, -k[1], k) for k, (kept, _) in chosen.items()), default=(0, 0, None))[2]
     kept = []
     while key is not None:
         kept.append(key)
@@ -249,16 +252,22 @@ def update(path, runner, members, only=None):
         failed.add(case.name)
         keys = failing(case, outcome)
         label = "%s %s" % (case.where, case.name)
-        rewritten = [k for k in keys if k in case.own]
         shared = [k for k in keys if k not in case.own]
-        for key in rewritten:
+        if shared:
+            report.append("left alone %s: %s from the defaults or a table's template, shared "
+                          "with other cases" % (label, ", ".join(shared)))
+            continue
+        # A case that fails on more than these values ends otherwise than it did: it is left
+        # as it stands, for a look.
+        rest = copy.copy(case)
+        rest.stdout = rest.log = rest.state = None
+        if problems_of(rest, outcome):
+            report.append("left alone %s: it fails on more than its output and log" % label)
+            continue
+        for key in keys:
             first, last = case.own[key]
             edits.append((first, last, key, new_value(case, key, outcome)))
-        if rewritten:
-            report.append("rewritten  %s: %s" % (label, ", ".join(rewritten)))
-        if shared:
-            report.append("left as it is %s: %s (from the defaults or a table's template, "
-                          "shared with other cases)" % (label, ", ".join(shared)))
+        report.append("rewritten  %s: %s" % (label, ", ".join(keys)))
     if edits:
         with open(path, encoding="utf-8") as f:
             lines = f.read().split("\n")
