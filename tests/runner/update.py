@@ -3,12 +3,13 @@ log or state after `end` no longer matches, that value is rewritten in the file 
 run gave, so that a changed call sequence is a diff to read before it is committed.
 
 Only values that a case gives in its own section are rewritten: `stdout:`, `log:` and `state:`.
-A value that a case takes from the defaults or from a table's template is shared with other
-cases and is left as it is; so is every other key (the exit status, log-seq, log-not, log-once,
-debug, the scenario). Each of those that still fails is listed, and the update ends with status
-1 then. In a rewritten value, every line that still matches is kept as it was written, macros
-({banner}, {report 1 1 0}, {any}) and log patterns with `*` included; the other lines are
-written out as the run gave them, escaped where the case format needs it."""
+A case is left as it stands, and listed, where such a value comes from the defaults or a table's
+template (it is shared with other cases), and where the case fails on anything else (its exit
+status, the debugger's channel, log-seq, log-not, log-once): its run then ends otherwise, which
+is for a look, not for a rewrite. In a rewritten value, every line that still matches is kept as
+it was written, macros ({banner}, {report 1 1 0}, {any}) and log patterns with `*` included; the
+other lines are written out as the run gave them, escaped as the case format needs. The cases
+that failed are run again once the file is rewritten, and what still fails is listed."""
 
 import copy
 import re
@@ -18,10 +19,6 @@ from runner.cases import read_cases
 from runner.checks import matches, stdout_matches
 from runner.run import problems_of
 from runner.texts import ANY, ANYLINE, CRLF, NOEOL, decode
-
-# The values the update rewrites.
-REWRITTEN = ("stdout", "log", "state")
-
 
 # ----------------------------------------------------------------------------------------------
 # Log and state: a pattern a line
@@ -153,14 +150,13 @@ def stdout_lines(raw_lines, actual):
     output written out, unless the case's lines between two kept ones still make it."""
     text = actual.decode("latin-1")
     pieces = pieces_of(raw_lines)
-    plain = [p for p in pieces if p and ANY not in p and ANYLINE not in p]
     # The best choice of kept lines, by a table over their places in the output: for each
     # place a line can stand at, the most bytes kept up to and with it there.
     chosen = {}  # (piece index, start) -> (bytes kept, previous (index, start) or None)
     ends = []    # (end, bytes kept, (index, start)) of the choices made so far, by piece order
     for index, piece in enumerate(pieces):
-        if piece not in plain:
-            continue
+        if not piece or ANY in piece or ANYLINE in piece:
+            continue  # kept only where the lines around it are
         found = []
         start = text.find(piece)
         while start >= 0:
