@@ -65,10 +65,11 @@ def main():
 
 
 def editor_members():
-    """The names of the editor's members in lower case, as the built editor lists them."""
+    """The names of the members of all of the editor's objects in lower case, as the built
+    editor lists them."""
     if not OPTIONS.members:
         raise AssertionError("--members is needed: the editor's list of its members")
-    return listed_members(OPTIONS.members, OPTIONS.wrapper)
+    return set().union(*listed_members(OPTIONS.members, OPTIONS.wrapper).values())
 
 
 def native():

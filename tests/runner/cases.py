@@ -98,9 +98,9 @@ the rest "..."; such a line matches a pattern that some line beginning with it w
 
 Every log pattern must be able to match some log line: its first word is one of the log's line
 kinds (create, lookup, invoke, free, end, held, mapmode, surface) or holds a `*`, and a lookup or
-invoke that writes its member's name out names a member of one of the editor's objects (case
-aside), as the built editor lists them (jedsim-members, the runner's --members). The runner
-refuses a case file with any other pattern.
+invoke that writes its object and member out names a member of that object (case aside), as the
+built editor lists them (jedsim-members, the runner's --members). The runner refuses a case file
+with any other pattern.
 
 Tables. The keys of a table are a template: `{COLUMN}` in any value, the defaults included, and
 in the table's NAME, is replaced by that row's cell before anything else happens. Each row is one case named by NAME.
@@ -138,6 +138,7 @@ import os
 import re
 import shlex
 
+from runner.members import object_kind
 from runner.texts import (CaseError, MACRO_NAMES, SCENARIO_MACRO, expand_macro, text_value,
                           to_bytes)
 
@@ -294,8 +295,8 @@ def apply_key(case, key, value, where):
 
 
 def read_cases(path, members=None):
-    """The cases of the file PATH. MEMBERS, the names of the editor's members in lower case,
-    checks the names in log patterns (None: not checked)."""
+    """The cases of the file PATH. MEMBERS, the names of each of the editor's objects' members
+    in lower case, checks the names in log patterns (None: not checked)."""
     sections = read_sections(path)
     base = os.path.basename(path)
     defaults = Case()
@@ -382,14 +383,16 @@ LOG_KINDS = {"create", "lookup", "invoke", "free", "end", "held", "mapmode", "su
 
 def log_pattern(line, fold=False, members=None):
     """A log pattern: the line as written and its regular expression; `fold` ignores letter
-    case. Refuses a pattern that no log line could match; with MEMBERS, the editor's member
-    names in lower case, one that names a member the editor does not have."""
+    case. Refuses a pattern that no log line could match; with MEMBERS (the names of each
+    object's members in lower case), one that names a member its object does not have."""
     words = line.split(" ")
     if "*" not in words[0] and words[0] not in LOG_KINDS:
         raise CaseError("log pattern %r: no log line starts with %r" % (line, words[0]))
     if members is not None and words[0] in ("lookup", "invoke") and len(words) > 2 \
-            and "*" not in words[1] + words[2] and words[2].lower() not in members:
-        raise CaseError("log pattern %r: the editor has no member %r" % (line, words[2]))
+            and "*" not in words[1] + words[2] \
+            and words[2].lower() not in members.get(object_kind(words[1]), ()):
+        raise CaseError("log pattern %r: the editor's %s has no member %r"
+                        % (line, object_kind(words[1]), words[2]))
     pieces = re.split(r"(\\\*|\*)", line)
     regex = "".join(".*" if p == "*" else re.escape("*" if p == "\\*" else p) for p in pieces)
     return line, re.compile(regex + r"\Z", re.IGNORECASE if fold else 0)
