@@ -523,9 +523,12 @@ TEST_F(EditorTest, FailRulesReachOnlyTheObjectTheyName) {
 // A `fail` line with a count reaches the N-th call of its member, of its kind (any call, a
 // read, a write), on the objects it names, and no other: each line counts for itself, calls in
 // any letter case and calls that another line fails included, and `*` counts over every object.
+// Where two lines reach one call, the first in the file decides.
 TEST_F(EditorTest, CountedFailRulesReachTheNthCallOfTheirKind) {
   IDispatch* app = Open(
       "sector\nsurface 0 0 1 4\n"
+      "fail app Version call 1 exception first line\n"
+      "fail app Version status 0x80004005\n"
       "fail app MapMode read 2 status 0x80004005\n"
       "fail app MapMode write 1 exception first write\n"
       "fail app UpdateMap call 1 exception first update\n"
@@ -544,6 +547,8 @@ TEST_F(EditorTest, CountedFailRulesReachTheNthCallOfTheirKind) {
     std::vector<VARIANT> args;
     HRESULT status;
   } calls[] = {
+      {app, "Version", kGet, {}, DISP_E_EXCEPTION},            // both lines reach it
+      {app, "Version", kGet, {}, E_FAIL},                      // the second line only
       {app, "MapMode", kGet, {}, S_OK},                        // read 1
       {app, "MapMode", kWrite, {Int(1)}, DISP_E_EXCEPTION},    // write 1
       {app, "mapmode", kWrite, {Int(2)}, S_OK},                // write 2

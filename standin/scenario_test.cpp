@@ -26,8 +26,8 @@ TEST(ScenarioTest, DefaultsOfAnEmptyFile) {
 TEST(ScenarioTest, ReadsEveryDirective) {
   const Scenario s = Read(
       "version R4:0.7          # an old editor\n"
-      "mapmode I4:3\r\n"
-      "nsectors R8:2.5\n"
+      "mapmode I4:3   # set by \"hand\" # twice\r\n"
+      "nsectors\vR8:2.5\f\n"
       "selected 5\n"
       "sector\n"
       "  nsurfaces I2:-1\n"
@@ -43,7 +43,7 @@ TEST(ScenarioTest, ReadsEveryDirective) {
       "fail surface0.1 SurfFlags exception Out of \"cheese\"   # trailing comment\n"
       "fail * normalx status 0x00000001\n"
       "fail sector12 nsurfaces unknown\n"
-      "fail app Version exception \"# not a comment\"\n"
+      "fail app Version exception \"# not a comment, \\\"#1\\\"\"\n"
       "failat 3 status 80004005\n"
       "failat 4 exception\tNo way\n"
       "fail app MapMode write 2 status 0x80004005\n"
@@ -86,7 +86,7 @@ TEST(ScenarioTest, ReadsEveryDirective) {
   EXPECT_EQ(s.fails[1].how.status, 1);
   EXPECT_EQ(s.fails[2].object.sector, 12);
   EXPECT_EQ(s.fails[2].how.kind, ScriptedFailure::Kind::UnknownName);
-  EXPECT_EQ(s.fails[3].how.text, Ole("# not a comment"));
+  EXPECT_EQ(s.fails[3].how.text, Ole("# not a comment, \"#1\""));
   for (std::size_t k = 0; k < 4; ++k) {
     EXPECT_EQ(s.fails[k].which.kind, CallPattern::Kind::Every) << k;
   }
@@ -120,6 +120,7 @@ TEST(ScenarioTest, NamesTheFileTheLineAndTheReason) {
       {"version\n", "test.level:1: expected: version VALUE"},
       {"version I4:x\n", "test.level:1: not a whole number in the range of I4: x"},
       {"version BSTR:\"open # \n", "test.level:1: a quoted text is not closed"},
+      {"version BSTR:\"open\\\"\n", "test.level:1: a quoted text is not closed"},
       {"version BSTR:open\n", "test.level:1: a text is written in double quotes"},
       {"version BSTR:\"a\\n\"\n",
        "test.level:1: only \\\" and \\\\ may follow a backslash"},
