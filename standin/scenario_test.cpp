@@ -21,6 +21,7 @@ TEST(ScenarioTest, DefaultsOfAnEmptyFile) {
   EXPECT_EQ(s.level->SectorCount(), 0);
   EXPECT_FALSE(s.scribble);
   EXPECT_FALSE(s.absent);
+  EXPECT_EQ(s.source, Ole("jedsim"));
 }
 
 TEST(ScenarioTest, ReadsEveryDirective) {
@@ -45,7 +46,8 @@ TEST(ScenarioTest, ReadsEveryDirective) {
       "fail sector12 nsurfaces unknown\n"
       "fail app Version exception \"# not a comment\"\n"
       "failat 3 status 80004005\n"
-      "failat 4 exception\tNo way\n");
+      "failat 4 exception\tNo way\n"
+      "source \"J\\\", help\"   # a source of its own\n");
   EXPECT_EQ(FormatValue(s.version), "R4:0.7");
   EXPECT_EQ(FormatValue(s.mapMode), "I4:3");
   EXPECT_EQ(FormatValue(*s.nsectors), "R8:2.5");
@@ -88,6 +90,8 @@ TEST(ScenarioTest, ReadsEveryDirective) {
   EXPECT_EQ(s.failAts[0].invoke, 3u);
   EXPECT_EQ(s.failAts[0].how.status, E_FAIL);
   EXPECT_EQ(s.failAts[1].how.text, Ole("No way"));
+  EXPECT_EQ(s.source, Ole("J\", help"));
+  EXPECT_EQ(Read("source Jed \xE6\x97\xA5 \"x\"\n").source, Ole("Jed \xE6\x97\xA5 \"x\""));
 }
 
 TEST(ScenarioTest, NamesTheFileTheLineAndTheReason) {
@@ -139,6 +143,8 @@ TEST(ScenarioTest, NamesTheFileTheLineAndTheReason) {
        "test.level:1: missing how the call fails (unknown, exception TEXT or status HEX)"},
       {"fail app Version explode\n",
        "test.level:1: unknown way to fail: explode (unknown, exception or status)"},
+      {"source  # only a comment\n", "test.level:1: source needs a text (\"\" for an empty one)"},
+      {"source \xFF\n", "test.level:1: text that is not UTF-8"},
       {"fail app Version exception   # only a comment\n",
        "test.level:1: exception needs a text (\"\" for an empty one)"},
       {"fail app Version status 0x123456789\n",
