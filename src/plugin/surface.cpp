@@ -95,8 +95,8 @@ bool IsFloorSurface(host::Variant surface) {
   host::Variant flags;
   jed::Read(surface, jed::surface::kFloorTestFlags, flags);
   return UseValue(surface, jed::surface::kFloorTestFlags.name, flags, [&] {
-    return host::Compare(host::Remainder(flags, host::Variant::FromInteger(2)),
-                         host::Variant::FromInteger(0)) != host::Ordering::Equal;
+    const host::Variant remainder = host::Remainder(flags, host::Variant::FromInteger(2));
+    return host::Compare(remainder, host::Variant::FromInteger(0)) != host::Ordering::Equal;
   });
 }
 
