@@ -92,6 +92,7 @@ TEST(ScenarioTest, ReadsEveryDirective) {
   EXPECT_EQ(s.failAts[1].how.text, Ole("No way"));
   EXPECT_EQ(s.source, Ole("J\", help"));
   EXPECT_EQ(Read("source Jed \xE6\x97\xA5 \"x\"\n").source, Ole("Jed \xE6\x97\xA5 \"x\""));
+  EXPECT_EQ(Read("source \"\"\n").source, OleString());
 }
 
 TEST(ScenarioTest, NamesTheFileTheLineAndTheReason) {
@@ -145,6 +146,9 @@ TEST(ScenarioTest, NamesTheFileTheLineAndTheReason) {
        "test.level:1: unknown way to fail: explode (unknown, exception or status)"},
       {"source  # only a comment\n", "test.level:1: source needs a text (\"\" for an empty one)"},
       {"source \xFF\n", "test.level:1: text that is not UTF-8"},
+      {"source \"a\\q\"\n", "test.level:1: only \\\" and \\\\ may follow a backslash"},
+      {"fail app Version exception \"a\\q\"\n",
+       "test.level:1: only \\\" and \\\\ may follow a backslash"},
       {"fail app Version exception   # only a comment\n",
        "test.level:1: exception needs a text (\"\" for an empty one)"},
       {"fail app Version status 0x123456789\n",
