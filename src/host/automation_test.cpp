@@ -577,6 +577,8 @@ TEST_F(Creation, GivesTheObjectsDispatchAndReleasesTheUnknown) {
     EXPECT_TRUE(factory.askedForUnknown);
     EXPECT_EQ(created.Type(), VT_DISPATCH);
     EXPECT_EQ(created.Raw().pdispVal, static_cast<IDispatch*>(&object));
+    // Nothing beside the reference: the Variant may be handed to the editor as it is.
+    EXPECT_EQ(created.Raw().wReserved1 | created.Raw().wReserved2 | created.Raw().wReserved3, 0);
     EXPECT_EQ(object.refs, 2u);  // ours and the Variant's
   }
   EXPECT_EQ(object.refs, 1u);
@@ -594,6 +596,7 @@ TEST_F(Creation, ProgIdOf127CharactersIsTheLongest) {
   Register(std::string(127, 'p'));
   EXPECT_EQ(CreateAutomationObject(std::string(127, 'p').c_str()).Type(), VT_DISPATCH);
   Register(std::string(128, 'q'));
+  Register("q");  // a longer one is refused whole, not taken for what it begins with
   EXPECT_EQ(FailureOf([] { CreateAutomationObject(std::string(128, 'q').c_str()); }).Status(),
             CO_E_CLASSSTRING);
   EXPECT_EQ(object.refs, 1u);

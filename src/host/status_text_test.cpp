@@ -15,6 +15,7 @@ TEST(StatusText, TrimsTrailingBlanksControlsAndStops) {
       {"Unspecified error\r\n", "Unspecified error"},
       {"Done. \t.\x7f\x01", "Done"},
       {"v0.8 ok", "v0.8 ok"},
+      {"Halt!\r\n", "Halt!"},
       {" .\r\n", ""},
       {"", ""},
   };

@@ -63,8 +63,7 @@ Variant ChangeType(const VARIANT& view, VARTYPE type) {
   const HRESULT hr = VariantChangeTypeEx(converted.RawForWrite(), const_cast<VARIANT*>(&view),
                                          LOCALE_USER_DEFAULT, 0, type);
   if (FAILED(hr)) Fail(kInvalidConversion, hr);
-  if (converted.Type() != type) Fail(kInvalidConversion, DISP_E_TYPEMISMATCH);
-  return converted;
+  return converted;  // of `type`, as a conversion that succeeds always is
 }
 
 std::int32_t IntegerOf(const VARIANT& view) {

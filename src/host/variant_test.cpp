@@ -149,8 +149,13 @@ TEST(VariantConversion, ToIntegerFailures) {
       {"NaN", R8(kNaN), kInvalidFloatingPoint, DISP_E_OVERFLOW},
       {"infinity", R8(-kInf), kInvalidFloatingPoint, DISP_E_OVERFLOW},
       {"currency out of range", Cy(2147483648LL * 10000), kInvalidFloatingPoint, DISP_E_OVERFLOW},
+      {"currency below range", Cy(-2147483649LL * 10000), kInvalidFloatingPoint, DISP_E_OVERFLOW},
+      {"just below the lowest half", R8(-2147483648.5 - 0x1p-10), kInvalidFloatingPoint,
+       DISP_E_OVERFLOW},
       {"null", Null(), kInvalidConversion, DISP_E_TYPEMISMATCH},
       {"text without a number", Text("seven"), kInvalidConversion, DISP_E_TYPEMISMATCH},
+      // the platform's own status, whatever it is
+      {"text out of range", Text("3e9"), kInvalidConversion, DISP_E_OVERFLOW},
       {"Variant by reference to another", VariantByRefByRef(), kInvalidConversion, E_INVALIDARG},
   };
   for (const Case& c : cases) {
@@ -246,6 +251,14 @@ TEST(VariantArithmetic, Results) {
   }
 }
 
+// Currency is summed in ten-thousandths, exactly, also where a double would round them.
+TEST(VariantArithmetic, CurrencyKeepsEveryTenThousandth) {
+  const LONGLONG beyondDoubles = (1LL << 53) + 1;
+  const Variant sum = Add(Cy(beyondDoubles), I4(1));
+  EXPECT_EQ(sum.Type(), VT_CY);
+  EXPECT_EQ(sum.Raw().cyVal.int64, beyondDoubles + 10000);
+}
+
 TEST(VariantArithmetic, NullPropagates) {
   for (Operation op : {Add, Subtract, Remainder}) {
     for (const Variant& result : {op(Null(), I4(1)), op(R8(1), Null()), op(Null(), Null())}) {
@@ -287,6 +300,7 @@ TEST(VariantArithmetic, Failures) {
   }
   // Infinities and NaNs that come in go through unharmed.
   EXPECT_EQ(ToReal(Add(R8(kInf), I4(1))), kInf);
+  EXPECT_EQ(ToReal(Subtract(I4(1), R8(kInf))), -kInf);
   EXPECT_TRUE(std::isnan(ToReal(Add(R8(kNaN), I4(1)))));
   EXPECT_TRUE(std::isnan(ToReal(Add(I4(1), R8(kNaN)))));
 }

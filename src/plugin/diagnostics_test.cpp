@@ -153,8 +153,9 @@ TEST(ExplainFailure, EachFailureWithWhatItKnows) {
            host::VariantFailure(host::kInvalidConversion, DISP_E_TYPEMISMATCH), call, "NULL")),
        "\"Nsectors\" on the object of Nsectors gave NULL, refused: 0x80020005 Invalid variant "
        "type conversion"},
+      // a refusal without a status says none
       {std::make_exception_ptr(RefusedValue(
-           host::VariantFailure(host::kInvalidFloatingPoint, 0), call, "R8:nan")),
+           host::FloatingPointFailure(host::kInvalidFloatingPoint), call, "R8:nan")),
        "\"Nsectors\" on the object of Nsectors gave R8:nan, refused: Invalid floating point "
        "operation"},
       {std::make_exception_ptr(host::VariantFailure("say \"no\"", DISP_E_OVERFLOW)),
