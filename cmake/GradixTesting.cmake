@@ -16,9 +16,24 @@ if(GRADIX_FUZZ)
 endif()
 
 # GoogleTest: the installed package natively; for the Windows cross build, built from
-# Debian's googletest sources with the cross compiler.
+# Debian's googletest sources with the cross compiler. Without it the tests are off, and the
+# program builds with a compiler and CMake alone.
 if(WIN32)
   set(GRADIX_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources for the cross build")
+  set(GTest_FOUND FALSE)
+  if(NOT CMAKE_DISABLE_FIND_PACKAGE_GTest AND EXISTS ${GRADIX_GTEST_SOURCE}/CMakeLists.txt)
+    set(GTest_FOUND TRUE)
+  endif()
+else()
+  find_package(GTest)
+endif()
+if(NOT GTest_FOUND)
+  message(STATUS "GoogleTest not found: the tests are off (scripts/check installs what the tests "
+                 "need, then builds and runs them)")
+  set(GRADIX_TESTS OFF)
+  return()
+endif()
+if(WIN32)
   set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
@@ -35,8 +50,6 @@ if(WIN32)
     add_library(GTest::gtest ALIAS gtest)
     add_library(GTest::gtest_main ALIAS gtest_main)
   endif()
-else()
-  find_package(GTest REQUIRED)
 endif()
 include(GoogleTest)
 

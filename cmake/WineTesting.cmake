@@ -240,15 +240,19 @@ add_test(NAME wine.objects
           ${GRADIX_WINE_CASES}/xp-imports.txt)
 set_tests_properties(wine.objects PROPERTIES LABELS wine TIMEOUT ${GRADIX_TIMEOUT_WINE})
 
-# Its version resource and manifest, read back, and the banner's version and copyright.
+# Its version resource and manifest, read back, and the banner's version and copyright; the
+# commit it names is the one this build was given, else the one checked out.
 add_test(NAME wine.resources
   COMMAND ${Python3_EXECUTABLE} ${GRADIX_WINE_CASES}/resources.py
           --windres ${CMAKE_RC_COMPILER} --gradix $<TARGET_FILE:gradix> --version ${PROJECT_VERSION}
+          --source ${PROJECT_SOURCE_DIR} --revision "${GRADIX_SOURCE_REVISION}"
           --wrapper "${GRADIX_WINE_SCRIPTS}/wine-run ${GRADIX_WINE_ROOT}/plain")
 gradix_wine_test(wine.resources plain)
 
-# Two release builds of the commit in different folders give the same bytes.
+# Two release builds of the commit in different folders give the same bytes, with the archive's
+# files and the commit in gradix.exe's version resource.
 add_test(NAME wine.reproducible
-  COMMAND ${GRADIX_WINE_CASES}/reproducible.sh ${CMAKE_BINARY_DIR}/reproducible)
+  COMMAND ${GRADIX_WINE_CASES}/reproducible.sh ${CMAKE_BINARY_DIR}/reproducible
+          ${CMAKE_RC_COMPILER})
 set_tests_properties(wine.reproducible PROPERTIES LABELS wine SKIP_RETURN_CODE 77
                      TIMEOUT ${GRADIX_TIMEOUT_WINE_CASES})

@@ -4,7 +4,8 @@
     release-zip.py --source SOURCE-DIR ARCHIVE FILE...
 
 The same files make the same bytes: they go into ARCHIVE at its top level in the order given,
-all compressed alike, with one time for all and no owner or permissions. The time is
+all compressed alike, with one time for all, no owner, and the permissions of a plain file
+(0644: read and write for its owner, read for everyone else), as unzip gives them. The time is
 SOURCE_DATE_EPOCH's when that is set, else that of the commit checked out in SOURCE-DIR, else
 the first a zip file can hold (1980-01-01). SHA256SUMS gives the archive's SHA-256 in the form
 that `sha256sum -c` reads.
@@ -18,6 +19,8 @@ import time
 import zipfile
 
 EARLIEST = 315532800  # 1980-01-01 00:00 UTC
+UNIX = 3  # the system that made an entry, so that unzip reads its permissions
+PLAIN_FILE = 0o100644  # a regular file, rw-r--r--
 
 
 def archive_time(source):
@@ -44,8 +47,8 @@ def main():
         for path in args.files:
             entry = zipfile.ZipInfo(os.path.basename(path), stamp)
             entry.compress_type = zipfile.ZIP_DEFLATED
-            entry.create_system = 0  # made on "MS-DOS": no Unix owner or permissions
-            entry.external_attr = 0
+            entry.create_system = UNIX
+            entry.external_attr = PLAIN_FILE << 16  # the Unix mode, in the upper 16 bits
             with open(path, "rb") as file:
                 archive.writestr(entry, file.read(), compresslevel=9)
     os.replace(partial, args.archive)

@@ -73,11 +73,11 @@ void AppendArg(std::string& out, const VARIANT& v) {
   }
 }
 
-HRESULT Raise(EXCEPINFO* excep, const OleString& text) {
+// An exception of the editor's, from the scenario's source ("jedsim" unless it names another).
+HRESULT Raise(EXCEPINFO* excep, const OleString& source, const OleString& text) {
   if (excep != nullptr) {
     *excep = EXCEPINFO{};
     excep->bstrDescription = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-    const OleString source = Ole("jedsim");  // the editor names itself as the exception's source
     excep->bstrSource = SysAllocStringLen(source.data(), static_cast<UINT>(source.size()));
     excep->scode = E_FAIL;
   }
@@ -106,8 +106,9 @@ const FailRule* FailRuleFor(World& w, const Object& o, const Member& member, boo
   return reached;
 }
 
-HRESULT Apply(const ScriptedFailure& how, EXCEPINFO* excep) {
-  return how.kind == ScriptedFailure::Kind::Exception ? Raise(excep, how.text) : how.status;
+HRESULT Apply(const ScriptedFailure& how, const OleString& source, EXCEPINFO* excep) {
+  return how.kind == ScriptedFailure::Kind::Exception ? Raise(excep, source, how.text)
+                                                      : how.status;
 }
 
 }  // namespace
@@ -354,11 +355,11 @@ HRESULT STDMETHODCALLTYPE Object::Invoke(DISPID dispIdMember, REFIID riid, LCID,
       if (!IsEqualIID(riid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
       if (!wellFormed) return E_INVALIDARG;
       for (const FailAtRule& rule : w.scenario.failAts) {
-        if (rule.invoke == number) return Apply(rule.how, pExcepInfo);
+        if (rule.invoke == number) return Apply(rule.how, w.scenario.source, pExcepInfo);
       }
       if (member == nullptr) return DISP_E_MEMBERNOTFOUND;
-      if (scripted != nullptr) return Apply(scripted->how, pExcepInfo);
-      if (released_) return Raise(pExcepInfo, Ole("Object was released"));
+      if (scripted != nullptr) return Apply(scripted->how, w.scenario.source, pExcepInfo);
+      if (released_) return Raise(pExcepInfo, w.scenario.source, Ole("Object was released"));
       const VARIANT* putValue = nullptr;
       if (put) {
         // The value written is the one named argument, DISPID_PROPERTYPUT, in rgvarg[0]. Another
@@ -377,7 +378,7 @@ HRESULT STDMETHODCALLTYPE Object::Invoke(DISPID dispIdMember, REFIID riid, LCID,
       Call call(*this, *p, put, putValue, pVarResult != nullptr);
       HRESULT hr = InvokeMember(*member, call);
       if (hr == DISP_E_TYPEMISMATCH && puArgErr != nullptr) *puArgErr = call.argError;
-      if (hr == DISP_E_EXCEPTION) return Raise(pExcepInfo, call.exception);
+      if (hr == DISP_E_EXCEPTION) return Raise(pExcepInfo, w.scenario.source, call.exception);
       if (FAILED(hr) || pVarResult == nullptr) return hr;
       ComPtr<Object> object = std::move(call.object);
       if (!object && call.hasValue && call.value.vt == VT_DISPATCH) {

@@ -359,6 +359,25 @@ TEST_F(EditorTest, FailuresAnswerAsTheScenarioSays) {
   EXPECT_TRUE(Logged("invoke app #0 3 () result => fail 0x80020003"));
 }
 
+// Every exception of the editor's names the scenario's source: the scripted ones and its own.
+TEST_F(EditorTest, ExceptionsNameTheScenariosSource) {
+  IDispatch* app = Open("source Jed \xE6\x97\xA5\nfail app UpdateMap exception busy\n");
+  for (const char* member : {"UpdateMap", "release", "Version"}) {
+    EXCEPINFO excep{};
+    VARIANT result;
+    const HRESULT hr = Call(app, member, kGet, {}, &result, &excep);
+    EXPECT_EQ(hr, std::string(member) == "release" ? S_OK : DISP_E_EXCEPTION) << member;
+    if (hr == DISP_E_EXCEPTION) {
+      ASSERT_NE(excep.bstrSource, nullptr);
+      EXPECT_EQ(OleString(excep.bstrSource), Ole("Jed \xE6\x97\xA5")) << member;
+    }
+    SysFreeString(excep.bstrDescription);
+    SysFreeString(excep.bstrSource);
+    VariantClear(&result);
+  }
+  app->Release();
+}
+
 // A write reaches a property only, and only as the one named argument DISPID_PROPERTYPUT, the
 // first element of rgvarg; a refused write stores nothing, and one to "release" releases nothing.
 TEST_F(EditorTest, WritesReachOnlyPropertiesAsTheNamedValue) {

@@ -127,6 +127,23 @@ bool ParseWhich(const Words& line, std::size_t& at, CallPattern& out, std::strin
   return true;
 }
 
+// A text: the rest of the line from `words[at]` on; a text alone in quotes is taken without
+// them, with its escapes.
+bool ParseText(const Words& line, std::size_t at, OleString& out, std::string& error) {
+  const std::string_view text = line.rest[at];
+  const std::string raw(text);
+  if (line.words.size() == at + 1 && text.size() >= 2 && text.front() == '"' &&
+      text.back() == '"') {
+    Value v;
+    if (!ParseValue(std::string("BSTR:") + raw, v, error)) return false;
+    out = v.text;
+  } else if (!Utf8ToOle(raw, out)) {
+    error = "text that is not UTF-8";
+    return false;
+  }
+  return true;
+}
+
 // HOW, from `words[at]` on. `counted` names the count of calls that the line fails by, which
 // a name lookup is not (empty: the lookup may fail too).
 bool ParseHow(const Words& line, std::size_t at, std::string_view counted, ScriptedFailure& out,
@@ -154,18 +171,7 @@ bool ParseHow(const Words& line, std::size_t at, std::string_view counted, Scrip
       error = "exception needs a text (\"\" for an empty one)";
       return false;
     }
-    std::string_view text = line.rest[at + 1];
-    std::string raw(text);
-    // A text written in quotes, alone, is taken without them.
-    if (line.words.size() == at + 2 && text.size() >= 2 && text.front() == '"' &&
-        text.back() == '"') {
-      Value v;
-      if (!ParseValue(std::string("BSTR:") + raw, v, error)) return false;
-      out.text = v.text;
-    } else if (!Utf8ToOle(raw, out.text)) {
-      error = "text that is not UTF-8";
-      return false;
-    }
+    if (!ParseText(line, at + 1, out.text, error)) return false;
     out.kind = ScriptedFailure::Kind::Exception;
     return true;
   }
@@ -290,6 +296,13 @@ bool ReadLine(const Words& line, Scenario& s, std::string& error) {
     if (!expect(1, "absent")) return false;
     s.absent = true;
     return true;
+  }
+  if (directive == "source") {
+    if (w.size() == 1) {
+      error = "source needs a text (\"\" for an empty one)";
+      return false;
+    }
+    return ParseText(line, 1, s.source, error);
   }
   if (directive == "fail") {
     FailRule rule;

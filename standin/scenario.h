@@ -71,6 +71,7 @@ struct Scenario {
   std::vector<Selection> selections;
   bool scribble = false;
   bool absent = false;
+  OleString source = Ole("jedsim");  // the source that every exception of the editor names
   std::vector<FailRule> fails;
   std::vector<FailAtRule> failAts;
 };

@@ -21,6 +21,7 @@ TEST(ScenarioTest, DefaultsOfAnEmptyFile) {
   EXPECT_EQ(s.level->SectorCount(), 0);
   EXPECT_FALSE(s.scribble);
   EXPECT_FALSE(s.absent);
+  EXPECT_EQ(s.source, Ole("jedsim"));
 }
 
 TEST(ScenarioTest, ReadsEveryDirective) {
@@ -48,7 +49,8 @@ TEST(ScenarioTest, ReadsEveryDirective) {
       "failat 4 exception\tNo way\n"
       "fail app MapMode write 2 status 0x80004005\n"
       "fail * SurfFlags read 1 exception call 2\n"
-      "fail level getsector call 18446744073709551615 status 1\n");
+      "fail level getsector call 18446744073709551615 status 1\n"
+      "source \"J\\\", help\"   # a source of its own\n");
   EXPECT_EQ(FormatValue(s.version), "R4:0.7");
   EXPECT_EQ(FormatValue(s.mapMode), "I4:3");
   EXPECT_EQ(FormatValue(*s.nsectors), "R8:2.5");
@@ -104,6 +106,9 @@ TEST(ScenarioTest, ReadsEveryDirective) {
   EXPECT_EQ(s.failAts[0].invoke, 3u);
   EXPECT_EQ(s.failAts[0].how.status, E_FAIL);
   EXPECT_EQ(s.failAts[1].how.text, Ole("No way"));
+  EXPECT_EQ(s.source, Ole("J\", help"));
+  EXPECT_EQ(Read("source Jed \xE6\x97\xA5 \"x\"\n").source, Ole("Jed \xE6\x97\xA5 \"x\""));
+  EXPECT_EQ(Read("source \"\"\n").source, OleString());
 }
 
 TEST(ScenarioTest, NamesTheFileTheLineAndTheReason) {
@@ -156,6 +161,11 @@ TEST(ScenarioTest, NamesTheFileTheLineAndTheReason) {
        "test.level:1: missing how the call fails (unknown, exception TEXT or status HEX)"},
       {"fail app Version explode\n",
        "test.level:1: unknown way to fail: explode (unknown, exception or status)"},
+      {"source  # only a comment\n", "test.level:1: source needs a text (\"\" for an empty one)"},
+      {"source \xFF\n", "test.level:1: text that is not UTF-8"},
+      {"source \"a\\q\"\n", "test.level:1: only \\\" and \\\\ may follow a backslash"},
+      {"fail app Version exception \"a\\q\"\n",
+       "test.level:1: only \\\" and \\\\ may follow a backslash"},
       {"fail app Version exception   # only a comment\n",
        "test.level:1: exception needs a text (\"\" for an empty one)"},
       {"fail app Version status 0x123456789\n",

@@ -68,7 +68,7 @@ DISPID LookUp(const Call& call) {
   DISPID id = DISPID_UNKNOWN;
   const HRESULT hr = call.dispatch->GetIDsOfNames(IID_NULL, &names, 1, GetThreadLocale(), &id);
   if (hr == DISP_E_UNKNOWNNAME) {
-    call.Fail("Method '" + std::string(name) + "' not supported by automation object", 0);
+    call.Fail("Method '" + std::string(name) + "' not supported by automation object", hr);
   }
   if (FAILED(hr)) call.FailWithStatus(hr);
   return id;
@@ -87,17 +87,26 @@ struct ExceptionInfo {
   ExceptionInfo& operator=(const ExceptionInfo&) = delete;
 };
 
-// One of the EXCEPINFO's texts made 8-bit; empty where the editor left none.
-std::string TextOf(BSTR text) { return text != nullptr ? Narrow(text, SysStringLen(text)) : ""; }
+// One of the EXCEPINFO's texts made 8-bit by `convert` (Narrow or Utf8); empty where the
+// editor left none.
+std::string TextOf(BSTR text, std::string (*convert)(const OLECHAR*, std::size_t)) {
+  return text != nullptr ? convert(text, SysStringLen(text)) : "";
+}
+
+// The editor's description as a failure's text: trimmed.
+std::string Description(BSTR text, std::string (*convert)(const OLECHAR*, std::size_t)) {
+  std::string description = TextOf(text, convert);
+  TrimMessage(description);
+  return description;
+}
 
 [[noreturn]] void FailInvoke(const Call& call, HRESULT hr, const EXCEPINFO& info) {
   if (hr != DISP_E_EXCEPTION) call.FailWithStatus(hr);
-  std::string text = TextOf(info.bstrDescription);
-  TrimMessage(text);
+  std::string text = Description(info.bstrDescription, Narrow);
   if (text.empty()) text = SystemText(info.scode);
-  throw AutomationFailure(
-      text, info.scode, call.Site(),
-      {TextOf(info.bstrSource), TextOf(info.bstrHelpFile), info.dwHelpContext});
+  throw AutomationFailure(text, info.scode, call.Site(),
+                          {TextOf(info.bstrSource, Utf8), Description(info.bstrDescription, Utf8),
+                           TextOf(info.bstrHelpFile, Utf8), info.dwHelpContext});
 }
 
 void Invoke(const Call& call, DISPID id, WORD flags, DISPPARAMS& params, VARIANT* result) {

@@ -268,7 +268,7 @@ TEST_F(LateBoundCall, UnknownNameKeepsTheResult) {
   const AutomationFailure failure =
       FailureOf([&] { CallMember(target, "Bogus%s%n", {Arg::Int(1)}, &result); });
   EXPECT_STREQ(failure.what(), "Method 'Bogus%s%n' not supported by automation object");
-  EXPECT_EQ(failure.Status(), 0);
+  EXPECT_EQ(failure.Status(), DISP_E_UNKNOWNNAME);
   EXPECT_TRUE(editor.invokes.empty());
   EXPECT_EQ(result.Type(), VT_I4);
   EXPECT_EQ(ToInteger(result), 5);
@@ -365,15 +365,16 @@ TEST_F(LateBoundCall, ExceptionTextIsTheEditorsTrimmed) {
   struct Case {
     const char* description;  // null for none
     std::string expected;
+    std::string described;  // what the origin says the editor described: none for the system's
   };
   const Case cases[] = {
-      {"No such surface", "No such surface"},
-      {"Object was released.\r\n", "Object was released"},
-      {"Version 0.8 required... \t", "Version 0.8 required"},
-      {"Inner. Stops stay", "Inner. Stops stay"},
-      {" . \r\n.", SystemText(E_INVALIDARG)},
-      {"", SystemText(E_INVALIDARG)},
-      {nullptr, SystemText(E_INVALIDARG)},
+      {"No such surface", "No such surface", "No such surface"},
+      {"Object was released.\r\n", "Object was released", "Object was released"},
+      {"Version 0.8 required... \t", "Version 0.8 required", "Version 0.8 required"},
+      {"Inner. Stops stay", "Inner. Stops stay", "Inner. Stops stay"},
+      {" . \r\n.", SystemText(E_INVALIDARG), ""},
+      {"", SystemText(E_INVALIDARG), ""},
+      {nullptr, SystemText(E_INVALIDARG), ""},
   };
   editor.invokeStatus = DISP_E_EXCEPTION;
   for (const Case& c : cases) {
@@ -391,6 +392,7 @@ TEST_F(LateBoundCall, ExceptionTextIsTheEditorsTrimmed) {
     EXPECT_EQ(failure.Status(), E_INVALIDARG);
     // The rest of the exception goes with the failure.
     EXPECT_EQ(failure.Origin().source, "JED");
+    EXPECT_EQ(failure.Origin().description, c.described);
     EXPECT_EQ(failure.Origin().helpFile, "jed.hlp");
     EXPECT_EQ(failure.Origin().helpContext, 4711u);
   }
@@ -406,6 +408,26 @@ TEST_F(LateBoundCall, ExceptionTextIsTheEditorsTrimmed) {
   EXPECT_EQ(failure.Origin().source, "");
   EXPECT_EQ(failure.Origin().helpFile, "");
   EXPECT_EQ(failure.Origin().helpContext, 0u);
+}
+
+// The editor's texts go with the failure as UTF-8, every character kept, whatever the ANSI code
+// page lacks; the failure's own text is the description in the ANSI code page ("?" for what it
+// lacks, on Windows).
+TEST_F(LateBoundCall, ExceptionOriginKeepsEveryCharacter) {
+  const OLECHAR japan[] = {0x65E5, 0x672C, '.'};  // "Japan" and a full stop
+  const OLECHAR file[] = {'c', ':', '\\', 0x00E9};
+  editor.invokeStatus = DISP_E_EXCEPTION;
+  editor.onInvoke = [&](DISPPARAMS&, VARIANT*, EXCEPINFO& info) {
+    info.bstrSource = SysAllocStringLen(japan, 3);
+    info.bstrDescription = SysAllocStringLen(japan, 3);
+    info.bstrHelpFile = SysAllocStringLen(file, 4);
+    info.scode = E_FAIL;
+  };
+  const AutomationFailure failure = FailureOf([&] { CallMember(target, "Member", {}, nullptr); });
+  EXPECT_EQ(failure.Origin().source, "\xE6\x97\xA5\xE6\x9C\xAC.");
+  EXPECT_EQ(failure.Origin().description, "\xE6\x97\xA5\xE6\x9C\xAC");
+  EXPECT_EQ(failure.Origin().helpFile, "c:\\\xC3\xA9");
+  EXPECT_EQ(failure.what(), Narrow(japan, 2));
 }
 
 // Every failure of a call names the member as it was sent and what it was called on: the
@@ -555,6 +577,8 @@ TEST_F(Creation, GivesTheObjectsDispatchAndReleasesTheUnknown) {
     EXPECT_TRUE(factory.askedForUnknown);
     EXPECT_EQ(created.Type(), VT_DISPATCH);
     EXPECT_EQ(created.Raw().pdispVal, static_cast<IDispatch*>(&object));
+    // Nothing beside the reference: the Variant may be handed to the editor as it is.
+    EXPECT_EQ(created.Raw().wReserved1 | created.Raw().wReserved2 | created.Raw().wReserved3, 0);
     EXPECT_EQ(object.refs, 2u);  // ours and the Variant's
   }
   EXPECT_EQ(object.refs, 1u);
@@ -572,6 +596,7 @@ TEST_F(Creation, ProgIdOf127CharactersIsTheLongest) {
   Register(std::string(127, 'p'));
   EXPECT_EQ(CreateAutomationObject(std::string(127, 'p').c_str()).Type(), VT_DISPATCH);
   Register(std::string(128, 'q'));
+  Register("q");  // a longer one is refused whole, not taken for what it begins with
   EXPECT_EQ(FailureOf([] { CreateAutomationObject(std::string(128, 'q').c_str()); }).Status(),
             CO_E_CLASSSTRING);
   EXPECT_EQ(object.refs, 1u);

@@ -15,15 +15,24 @@
 
 namespace host {
 
-// Base of every failure the program raises on purpose.
+// Base of every failure the program raises on purpose: its text, and the HRESULT that says
+// what failed where there is one (0 where there is none).
 class Failure : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit Failure(const std::string& text, HRESULT status = 0)
+      : std::runtime_error(text), status_(status) {}
+  HRESULT Status() const noexcept { return status_; }
+
+ private:
+  HRESULT status_;
 };
 
 // A refused conversion, an operand of the invalid class, a refused copy, a real outside the
 // 32-bit range, a NaN compared: "Invalid variant type conversion", "Invalid variant operation",
-// "Invalid floating point operation".
+// "Invalid floating point operation". The status is the platform's where it refused
+// (VariantChangeTypeEx, VariantCopyInd, a reference that leads nowhere), DISP_E_TYPEMISMATCH
+// for an operand of the invalid class, DISP_E_OVERFLOW for a value outside the range of the
+// result, DISP_E_DIVBYZERO for a division by zero, and 0 for a NaN compared.
 class VariantFailure : public Failure {
  public:
   using Failure::Failure;
@@ -35,10 +44,13 @@ class FloatingPointFailure : public Failure {
   using Failure::Failure;
 };
 
-// Where the editor says an exception of its own came from: the source and help file of its
-// EXCEPINFO (made 8-bit) and the help context.
+// What the editor says of an exception of its own beside the failure's text: the source, the
+// description (trimmed as the failure's text is; empty where the editor gave none) and the help
+// file of its EXCEPINFO, each made UTF-8 from its UTF-16 so that no character is lost, and the
+// help context.
 struct ExceptionOrigin {
   std::string source;
+  std::string description;
   std::string helpFile;
   DWORD helpContext = 0;
 };
@@ -53,25 +65,23 @@ struct CallSite {
   const void* object = nullptr;
 };
 
-// A failed late-bound call or object creation. `status` is the HRESULT where there is one
-// (0 for "Variant does not reference an automation object" and for an unknown member name);
-// `site` says which call it was. An exception that the editor raised (DISP_E_EXCEPTION) carries
-// the editor's scode as its status and the rest of its EXCEPINFO as its origin; every other
-// failure has an empty origin.
+// A failed late-bound call or object creation. `status` is the HRESULT (DISP_E_UNKNOWNNAME for
+// an unknown member name; 0 only for "Variant does not reference an automation object"); `site`
+// says which call it was. An exception that the editor raised (DISP_E_EXCEPTION) carries the
+// editor's scode as its status and the rest of its EXCEPINFO as its origin; every other failure
+// has an empty origin.
 class AutomationFailure : public Failure {
  public:
   AutomationFailure(const std::string& text, HRESULT status, CallSite site = {})
-      : Failure(text), status_(status), site_(std::move(site)) {}
+      : Failure(text, status), site_(std::move(site)) {}
   AutomationFailure(const std::string& text, HRESULT scode, CallSite site, ExceptionOrigin origin)
-      : Failure(text), status_(scode), site_(std::move(site)), origin_(std::move(origin)),
+      : Failure(text, scode), site_(std::move(site)), origin_(std::move(origin)),
         editorException_(true) {}
-  HRESULT Status() const noexcept { return status_; }
   const CallSite& Site() const noexcept { return site_; }
   bool IsEditorException() const noexcept { return editorException_; }
   const ExceptionOrigin& Origin() const noexcept { return origin_; }
 
  private:
-  HRESULT status_;
   CallSite site_;
   ExceptionOrigin origin_;
   bool editorException_ = false;

@@ -30,14 +30,26 @@ std::string SystemText(HRESULT status) {
   return text;
 }
 
-std::string Narrow(const OLECHAR* text, std::size_t length) {
+namespace {
+
+std::string InCodePage(UINT codePage, const OLECHAR* text, std::size_t length) {
   if (length == 0) return {};
   const int units = static_cast<int>(length);
-  const int size = WideCharToMultiByte(CP_ACP, 0, text, units, nullptr, 0, nullptr, nullptr);
+  const int size = WideCharToMultiByte(codePage, 0, text, units, nullptr, 0, nullptr, nullptr);
   if (size <= 0) return {};
   std::string out(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_ACP, 0, text, units, out.data(), size, nullptr, nullptr);
+  WideCharToMultiByte(codePage, 0, text, units, out.data(), size, nullptr, nullptr);
   return out;
+}
+
+}  // namespace
+
+std::string Narrow(const OLECHAR* text, std::size_t length) {
+  return InCodePage(CP_ACP, text, length);
+}
+
+std::string Utf8(const OLECHAR* text, std::size_t length) {
+  return InCodePage(CP_UTF8, text, length);
 }
 
 }  // namespace host

@@ -15,6 +15,7 @@ TEST(StatusText, TrimsTrailingBlanksControlsAndStops) {
       {"Unspecified error\r\n", "Unspecified error"},
       {"Done. \t.\x7f\x01", "Done"},
       {"v0.8 ok", "v0.8 ok"},
+      {"Halt!\r\n", "Halt!"},
       {" .\r\n", ""},
       {"", ""},
   };
@@ -45,6 +46,19 @@ TEST(StatusText, NarrowsUtf16) {
   // The last character of two bytes and the first of three.
   const OLECHAR boundary[] = {0x07FF, 0x0800};
   EXPECT_EQ(Narrow(boundary, 2), "\xDF\xBF\xE0\xA0\x80");
+#endif
+}
+
+// The editor's texts for the line on the debugger's channel: UTF-8 on every platform, so that
+// a character that the ANSI code page lacks (in Windows' en-US, 1252) is kept where Narrow
+// writes "?".
+TEST(StatusText, Utf8KeepsEveryCharacter) {
+  const OLECHAR wide[] = {'J', 0x65E5, 0x672C, 0x00E9, 0x20AC, 0xD83D, 0xDE00, 0x07FF, 0x0800};
+  EXPECT_EQ(Utf8(wide, 9), "J\xE6\x97\xA5\xE6\x9C\xAC\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"
+                           "\xDF\xBF\xE0\xA0\x80");
+  EXPECT_EQ(Utf8(wide, 0), "");
+#ifdef _WIN32
+  EXPECT_EQ(Narrow(wide, 3), "J??");
 #endif
 }
 

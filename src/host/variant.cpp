@@ -14,13 +14,14 @@ namespace {
 constexpr const char kDivisionByZero[] = "Division by zero";
 constexpr const char kOverflow[] = "Floating point overflow";
 
-[[noreturn]] void Fail(const char* text) { throw VariantFailure(text); }
+[[noreturn]] void Fail(const char* text, HRESULT status) { throw VariantFailure(text, status); }
 
 void SetEmpty(VARIANT& raw) noexcept { std::memset(&raw, 0, sizeof raw); }
 
 VARIANT ViewOf(const Variant& value, const char* failure) {
   VARIANT view;
-  if (FAILED(platform::FollowReference(value.Raw(), view))) Fail(failure);
+  const HRESULT hr = platform::FollowReference(value.Raw(), view);
+  if (FAILED(hr)) Fail(failure, hr);
   return view;
 }
 
@@ -43,25 +44,26 @@ Class ClassOf(VARTYPE vt) noexcept {
 bool IsIntegral(Class c) noexcept { return c == Class::Integer || c == Class::Boolean; }
 
 std::int32_t RealToInteger(long double x) {
-  if (!(x >= -2147483648.5L && x <= 2147483647.5L)) Fail(kInvalidFloatingPoint);  // NaN too
+  if (!(x >= -2147483648.5L && x <= 2147483647.5L)) Fail(kInvalidFloatingPoint, DISP_E_OVERFLOW);
   const long double rounded = platform::RoundHalfEven(x);
-  if (rounded > 2147483647.0L) Fail(kInvalidFloatingPoint);
+  if (rounded > 2147483647.0L) Fail(kInvalidFloatingPoint, DISP_E_OVERFLOW);
   return static_cast<std::int32_t>(rounded);
 }
 
 std::int32_t CurrencyToInteger(LONGLONG amount) {
   const LONGLONG whole = platform::RoundCurrency(amount);
-  if (whole < -2147483648LL || whole > 2147483647LL) Fail(kInvalidFloatingPoint);
+  if (whole < -2147483648LL || whole > 2147483647LL) Fail(kInvalidFloatingPoint, DISP_E_OVERFLOW);
   return static_cast<std::int32_t>(whole);
 }
 
-// The platform's conversion of `view` to `type`; a refusal is a refused conversion.
+// The platform's conversion of `view` to `type`; a refusal is a refused conversion, with the
+// platform's status.
 Variant ChangeType(const VARIANT& view, VARTYPE type) {
   Variant converted;
   const HRESULT hr = VariantChangeTypeEx(converted.RawForWrite(), const_cast<VARIANT*>(&view),
                                          LOCALE_USER_DEFAULT, 0, type);
-  if (FAILED(hr) || converted.Type() != type) Fail(kInvalidConversion);
-  return converted;
+  if (FAILED(hr)) Fail(kInvalidConversion, hr);
+  return converted;  // of `type`, as a conversion that succeeds always is
 }
 
 std::int32_t IntegerOf(const VARIANT& view) {
@@ -92,7 +94,7 @@ double RealOf(const VARIANT& view) {
 LONGLONG RealToCurrency(long double x) {
   constexpr long double kLimit = 9223372036854775808.0L;  // 2^63
   const long double rounded = platform::RoundHalfEven(x * 10000.0L);
-  if (!(rounded >= -kLimit && rounded < kLimit)) Fail(kInvalidFloatingPoint);  // NaN too
+  if (!(rounded >= -kLimit && rounded < kLimit)) Fail(kInvalidFloatingPoint, DISP_E_OVERFLOW);
   return static_cast<LONGLONG>(rounded);
 }
 
@@ -130,8 +132,8 @@ Variant Currency(LONGLONG amount) {
 // overflow of finite operands is a fault, a NaN operand passes through.
 double StoreReal(long double result, long double x, long double y) {
   const auto stored = static_cast<double>(result);
-  if (std::isnan(stored) && !std::isnan(x) && !std::isnan(y)) Fail(kInvalidFloatingPoint);
-  if (std::isinf(stored) && std::isfinite(x) && std::isfinite(y)) Fail(kOverflow);
+  if (std::isnan(stored) && !std::isnan(x) && !std::isnan(y)) Fail(kInvalidFloatingPoint, 0);
+  if (std::isinf(stored) && std::isfinite(x) && std::isfinite(y)) Fail(kOverflow, DISP_E_OVERFLOW);
   return stored;
 }
 
@@ -149,7 +151,9 @@ Operands Classify(const Variant& left, const Variant& right) {
   ops.right = ViewOf(right, kInvalidOperation);
   ops.leftClass = ClassOf(ops.left.vt);
   ops.rightClass = ClassOf(ops.right.vt);
-  if (ops.leftClass == Class::Invalid || ops.rightClass == Class::Invalid) Fail(kInvalidOperation);
+  if (ops.leftClass == Class::Invalid || ops.rightClass == Class::Invalid) {
+    Fail(kInvalidOperation, DISP_E_TYPEMISMATCH);
+  }
   ops.null = ops.leftClass == Class::Null || ops.rightClass == Class::Null;
   return ops;
 }
@@ -186,7 +190,7 @@ Variant Combine(const Variant& left, const Variant& right, bool subtract) {
     const LONGLONG y = CurrencyOf(ops.right, ops.rightClass);
     LONGLONG amount;
     if (subtract ? __builtin_sub_overflow(x, y, &amount) : __builtin_add_overflow(x, y, &amount)) {
-      Fail(kInvalidFloatingPoint);
+      Fail(kInvalidFloatingPoint, DISP_E_OVERFLOW);
     }
     return Currency(amount);
   }
@@ -215,9 +219,10 @@ Variant& Variant::operator=(const Variant& other) {
   Clear();
   if (other.raw_.vt < VT_BSTR) {
     raw_ = other.raw_;
-  } else if (FAILED(VariantCopyInd(&raw_, const_cast<VARIANT*>(&other.raw_)))) {
+  } else if (const HRESULT hr = VariantCopyInd(&raw_, const_cast<VARIANT*>(&other.raw_));
+             FAILED(hr)) {
     SetEmpty(raw_);
-    Fail(kInvalidOperation);
+    Fail(kInvalidOperation, hr);
   }
   return *this;
 }
@@ -281,7 +286,7 @@ Variant Remainder(const Variant& left, const Variant& right) {
   if (ops.null) return Null();
   const std::int32_t x = IntegerOf(ops.left);
   const std::int32_t y = IntegerOf(ops.right);
-  if (y == 0) Fail(kDivisionByZero);
+  if (y == 0) Fail(kDivisionByZero, DISP_E_DIVBYZERO);
   return Variant::FromInteger(y == -1 ? 0 : x % y);  // INT32_MIN % -1 would trap
 }
 
@@ -301,7 +306,7 @@ Ordering Compare(const Variant& left, const Variant& right) {
   }
   const double x = RealOf(ops.left);
   const double y = RealOf(ops.right);
-  if (std::isnan(x) || std::isnan(y)) Fail(kInvalidFloatingPoint);
+  if (std::isnan(x) || std::isnan(y)) Fail(kInvalidFloatingPoint, 0);  // no status says it
   return Order(x, y);
 }
 

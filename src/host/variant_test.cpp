@@ -87,6 +87,18 @@ std::string FailureOf(F&& f) {
   return "(no failure)";
 }
 
+// The status that a failure carries: the platform's where it refused, DISP_E_TYPEMISMATCH for
+// kinds that do not go together, DISP_E_OVERFLOW for a value out of range, 0 for a NaN compared.
+template <class F>
+HRESULT StatusOf(F&& f) {
+  try {
+    f();
+  } catch (const VariantFailure& failure) {
+    return failure.Status();
+  }
+  return S_OK;
+}
+
 TEST(VariantConversion, ToInteger) {
   struct Case {
     const char* what;
@@ -127,19 +139,29 @@ TEST(VariantConversion, ToIntegerFailures) {
     const char* what;
     Variant value;
     const char* text;
+    HRESULT status;
   };
   const Case cases[] = {
-      {"2147483647.5 rounds out of range", R8(2147483647.5), kInvalidFloatingPoint},
-      {"below range", R8(-2147483649.0), kInvalidFloatingPoint},
-      {"R4 far out", R4(1e10f), kInvalidFloatingPoint},
-      {"NaN", R8(kNaN), kInvalidFloatingPoint},
-      {"infinity", R8(-kInf), kInvalidFloatingPoint},
-      {"currency out of range", Cy(2147483648LL * 10000), kInvalidFloatingPoint},
-      {"null", Null(), kInvalidConversion},
-      {"text without a number", Text("seven"), kInvalidConversion},
-      {"Variant by reference to another", VariantByRefByRef(), kInvalidConversion},
+      {"2147483647.5 rounds out of range", R8(2147483647.5), kInvalidFloatingPoint,
+       DISP_E_OVERFLOW},
+      {"below range", R8(-2147483649.0), kInvalidFloatingPoint, DISP_E_OVERFLOW},
+      {"R4 far out", R4(1e10f), kInvalidFloatingPoint, DISP_E_OVERFLOW},
+      {"NaN", R8(kNaN), kInvalidFloatingPoint, DISP_E_OVERFLOW},
+      {"infinity", R8(-kInf), kInvalidFloatingPoint, DISP_E_OVERFLOW},
+      {"currency out of range", Cy(2147483648LL * 10000), kInvalidFloatingPoint, DISP_E_OVERFLOW},
+      {"currency below range", Cy(-2147483649LL * 10000), kInvalidFloatingPoint, DISP_E_OVERFLOW},
+      {"just below the lowest half", R8(-2147483648.5 - 0x1p-10), kInvalidFloatingPoint,
+       DISP_E_OVERFLOW},
+      {"null", Null(), kInvalidConversion, DISP_E_TYPEMISMATCH},
+      {"text without a number", Text("seven"), kInvalidConversion, DISP_E_TYPEMISMATCH},
+      // the platform's own status, whatever it is
+      {"text out of range", Text("3e9"), kInvalidConversion, DISP_E_OVERFLOW},
+      {"Variant by reference to another", VariantByRefByRef(), kInvalidConversion, E_INVALIDARG},
   };
-  for (const Case& c : cases) EXPECT_EQ(FailureOf([&] { ToInteger(c.value); }), c.text) << c.what;
+  for (const Case& c : cases) {
+    EXPECT_EQ(FailureOf([&] { ToInteger(c.value); }), c.text) << c.what;
+    EXPECT_EQ(StatusOf([&] { ToInteger(c.value); }), c.status) << c.what;
+  }
 }
 
 TEST(VariantConversion, ToReal) {
@@ -166,6 +188,8 @@ TEST(VariantConversion, ToReal) {
   for (const Case& c : cases) EXPECT_EQ(ToReal(c.value), c.expected) << c.what;
   EXPECT_EQ(FailureOf([] { ToReal(Null()); }), kInvalidConversion);
   EXPECT_EQ(FailureOf([] { ToReal(Text("x")); }), kInvalidConversion);
+  EXPECT_EQ(StatusOf([] { ToReal(Text("x")); }), DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(StatusOf([] { ToReal(VariantByRefByRef()); }), E_INVALIDARG);
 }
 
 using Operation = Variant (*)(const Variant&, const Variant&);
@@ -227,6 +251,14 @@ TEST(VariantArithmetic, Results) {
   }
 }
 
+// Currency is summed in ten-thousandths, exactly, also where a double would round them.
+TEST(VariantArithmetic, CurrencyKeepsEveryTenThousandth) {
+  const LONGLONG beyondDoubles = (1LL << 53) + 1;
+  const Variant sum = Add(Cy(beyondDoubles), I4(1));
+  EXPECT_EQ(sum.Type(), VT_CY);
+  EXPECT_EQ(sum.Raw().cyVal.int64, beyondDoubles + 10000);
+}
+
 TEST(VariantArithmetic, NullPropagates) {
   for (Operation op : {Add, Subtract, Remainder}) {
     for (const Variant& result : {op(Null(), I4(1)), op(R8(1), Null()), op(Null(), Null())}) {
@@ -243,25 +275,32 @@ TEST(VariantArithmetic, Failures) {
     Variant left;
     Variant right;
     const char* text;
+    HRESULT status;
   };
   const Case cases[] = {
-      {"empty + 1", Add, Empty(), I4(1), kInvalidOperation},
-      {"1 - empty", Subtract, I4(1), Empty(), kInvalidOperation},
-      {"null + empty", Add, Null(), Empty(), kInvalidOperation},
-      {"error rem 2", Remainder, Error(), I4(2), kInvalidOperation},
-      {"text without a number", Add, Text("x"), I4(1), kInvalidConversion},
-      {"rem 0", Remainder, I4(7), I4(0), "Division by zero"},
-      {"real rem out of range", Remainder, R8(3e9), I4(2), kInvalidFloatingPoint},
+      {"empty + 1", Add, Empty(), I4(1), kInvalidOperation, DISP_E_TYPEMISMATCH},
+      {"1 - empty", Subtract, I4(1), Empty(), kInvalidOperation, DISP_E_TYPEMISMATCH},
+      {"null + empty", Add, Null(), Empty(), kInvalidOperation, DISP_E_TYPEMISMATCH},
+      {"error rem 2", Remainder, Error(), I4(2), kInvalidOperation, DISP_E_TYPEMISMATCH},
+      {"text without a number", Add, Text("x"), I4(1), kInvalidConversion, DISP_E_TYPEMISMATCH},
+      {"by reference to another", Add, VariantByRefByRef(), I4(1), kInvalidOperation,
+       E_INVALIDARG},
+      {"rem 0", Remainder, I4(7), I4(0), "Division by zero", DISP_E_DIVBYZERO},
+      {"real rem out of range", Remainder, R8(3e9), I4(2), kInvalidFloatingPoint, DISP_E_OVERFLOW},
       {"currency overflow", Add, Cy(std::numeric_limits<LONGLONG>::max()), I4(1),
-       kInvalidFloatingPoint},
-      {"real overflow", Add, R8(1.7e308), R8(1.7e308), "Floating point overflow"},
-      {"infinity - infinity", Subtract, R8(kInf), R8(kInf), kInvalidFloatingPoint},
+       kInvalidFloatingPoint, DISP_E_OVERFLOW},
+      {"currency of a real out of range", Add, Cy(0), R8(1e300), kInvalidFloatingPoint,
+       DISP_E_OVERFLOW},
+      {"real overflow", Add, R8(1.7e308), R8(1.7e308), "Floating point overflow", DISP_E_OVERFLOW},
+      {"infinity - infinity", Subtract, R8(kInf), R8(kInf), kInvalidFloatingPoint, S_OK},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FailureOf([&] { c.op(c.left, c.right); }), c.text) << c.what;
+    EXPECT_EQ(StatusOf([&] { c.op(c.left, c.right); }), c.status) << c.what;
   }
   // Infinities and NaNs that come in go through unharmed.
   EXPECT_EQ(ToReal(Add(R8(kInf), I4(1))), kInf);
+  EXPECT_EQ(ToReal(Subtract(I4(1), R8(kInf))), -kInf);
   EXPECT_TRUE(std::isnan(ToReal(Add(R8(kNaN), I4(1)))));
   EXPECT_TRUE(std::isnan(ToReal(Add(I4(1), R8(kNaN)))));
 }
@@ -306,18 +345,20 @@ TEST(VariantCompare, Failures) {
     Variant left;
     Variant right;
     const char* text;
+    HRESULT status;
   };
   const Case cases[] = {
-      {"empty", Empty(), I4(0), kInvalidOperation},
-      {"right empty", I4(0), Empty(), kInvalidOperation},
-      {"null vs empty", Null(), Empty(), kInvalidOperation},
-      {"error", Error(), R8(0.8), kInvalidOperation},
-      {"NaN left", R8(kNaN), R8(1), kInvalidFloatingPoint},
-      {"NaN right", I4(1), R8(kNaN), kInvalidFloatingPoint},
-      {"text without a number", Text("x"), I4(0), kInvalidConversion},
+      {"empty", Empty(), I4(0), kInvalidOperation, DISP_E_TYPEMISMATCH},
+      {"right empty", I4(0), Empty(), kInvalidOperation, DISP_E_TYPEMISMATCH},
+      {"null vs empty", Null(), Empty(), kInvalidOperation, DISP_E_TYPEMISMATCH},
+      {"error", Error(), R8(0.8), kInvalidOperation, DISP_E_TYPEMISMATCH},
+      {"NaN left", R8(kNaN), R8(1), kInvalidFloatingPoint, S_OK},
+      {"NaN right", I4(1), R8(kNaN), kInvalidFloatingPoint, S_OK},
+      {"text without a number", Text("x"), I4(0), kInvalidConversion, DISP_E_TYPEMISMATCH},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FailureOf([&] { Compare(c.left, c.right); }), c.text) << c.what;
+    EXPECT_EQ(StatusOf([&] { Compare(c.left, c.right); }), c.status) << c.what;
   }
 }
 
@@ -399,6 +440,7 @@ TEST(VariantOwnership, FailedOperationsLeakNothing) {
     const Variant strange = Variant::Adopt(unknown);
     Variant target = held;
     EXPECT_EQ(FailureOf([&] { target = strange; }), kInvalidOperation);
+    EXPECT_EQ(StatusOf([&] { target = strange; }), DISP_E_BADVARTYPE);
     EXPECT_TRUE(target.Type() == VT_EMPTY);
     EXPECT_EQ(object.refs, 2u);
   }

@@ -39,14 +39,17 @@ void Run::ConnectToHost() {
 
   host::Variant version;
   jed::Read(App, jed::app::kVersion, version);
-  if (host::Compare(version, host::Variant::FromReal(RequiredHostVersion)) ==
-      host::Ordering::Less) {
+  if (UseValue(App, jed::app::kVersion.name, version, [&] {
+        return host::Compare(version, host::Variant::FromReal(RequiredHostVersion));
+      }) == host::Ordering::Less) {
     std::string message = "This plugin requires Jed Version ";
     message += FormatGeneral(RequiredHostVersion, 2, outside.decimalSymbol);
     message += "+, you have version ";
     host::Variant shown;  // the version compared stays for the debugger's channel
     jed::Read(App, jed::app::kVersionForMessage, shown);
-    message += FormatGeneral(host::ToReal(shown), 15, outside.decimalSymbol);
+    const double shownVersion = UseValue(App, jed::app::kVersionForMessage.name, shown,
+                                         [&] { return host::ToReal(shown); });
+    message += FormatGeneral(shownVersion, 15, outside.decimalSymbol);
     outside.Diagnose([&] {
       return "gradix: Jed too old: " + DescribeRead(jed::app::kVersion.name, version) +
              ", below " + FormatGeneral(RequiredHostVersion, 2, ".");
@@ -58,7 +61,8 @@ void Run::ConnectToHost() {
 
   host::Variant mapMode;
   jed::Read(App, jed::app::kMapMode, mapMode);
-  SavedMapMode = host::ToInteger(mapMode);
+  SavedMapMode =
+      UseValue(App, jed::app::kMapMode.name, mapMode, [&] { return host::ToInteger(mapMode); });
   jed::Write(App, jed::app::kSetMapMode, host::Arg::Int(1));
   jed::Call(App, jed::app::kUpdateMap);
 }

@@ -7,11 +7,8 @@
 #include <cstdio>
 #include <exception>
 
-#include "host/automation.h"
-#include "host/failure.h"
 #include "host/status_text.h"
 #include "platform/by_reference.h"
-#include "plugin/run.h"
 
 namespace gradix {
 
@@ -62,7 +59,7 @@ std::string Describe(const VARIANT& value) {
     case VT_BSTR:
       return "BSTR:\"" +
              ChannelText(value.bstrVal != nullptr
-                             ? host::Narrow(value.bstrVal, SysStringLen(value.bstrVal))
+                             ? host::Utf8(value.bstrVal, SysStringLen(value.bstrVal))
                              : std::string()) +
              "\"";
     default: return "VT:" + Hex(value.vt);
@@ -76,8 +73,9 @@ std::string ChannelText(std::string_view text) {
   const std::size_t kept = text.size() < kChannelTextLimit ? text.size() : kChannelTextLimit;
   for (std::size_t i = 0; i < kept; ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
-    if (c == '\\') {
-      line += "\\\\";
+    if (c == '\\' || c == '"') {
+      line += '\\';
+      line += static_cast<char>(c);
     } else if (c >= 0x20 && c < 0x7F) {
       line += static_cast<char>(c);
     } else {
@@ -115,38 +113,31 @@ std::string TextOf(const std::exception_ptr& failure) {
 
 void WriteDebugLine(const std::string& line) { OutputDebugStringA((line + "\n").c_str()); }
 
-std::string Run::Explain(const std::exception_ptr& failure) const {
+std::string ExplainFailure(const std::exception_ptr& failure,
+                           const std::function<std::string(const host::CallSite&)>& nameOf) {
   try {
     std::rethrow_exception(failure);
   } catch (const host::AutomationFailure& call) {
     const host::CallSite& site = call.Site();
     std::string text;
-    if (!site.member.empty()) text = "\"" + site.member + "\" on " + NameOf(site) + " failed: ";
+    if (!site.member.empty()) text = "\"" + site.member + "\" on " + nameOf(site) + " failed: ";
     if (call.IsEditorException()) {
-      text += "the editor's exception " + Hex(static_cast<std::uint32_t>(call.Status())) +
-              " from \"" + ChannelText(call.Origin().source) + "\", help context " +
-              std::to_string(call.Origin().helpContext) + ": ";
-    } else if (call.Status() != 0) {
-      text += Hex(static_cast<std::uint32_t>(call.Status())) + " ";
+      const host::ExceptionOrigin& origin = call.Origin();
+      return text + "the editor's exception " + Hex(static_cast<std::uint32_t>(call.Status())) +
+             " from \"" + ChannelText(origin.source) + "\", help context " +
+             std::to_string(origin.helpContext) + ": " +
+             ChannelText(origin.description.empty() ? call.what() : origin.description);
     }
+    if (call.Status() != 0) text += Hex(static_cast<std::uint32_t>(call.Status())) + " ";
     return text + ChannelText(call.what());
+  } catch (const RefusedValue& refused) {
+    std::string text = "\"" + refused.Site().member + "\" on " + nameOf(refused.Site()) +
+                       " gave " + refused.Value() + ", refused: ";
+    if (refused.Status() != 0) text += Hex(static_cast<std::uint32_t>(refused.Status())) + " ";
+    return text + ChannelText(refused.what());
   } catch (...) {
     return TextOf(failure);
   }
-}
-
-std::string Run::NameOf(const host::CallSite& site) const {
-  const auto on = [&site](const host::Variant& reference) {
-    return site.target == &reference ||
-           (site.object != nullptr && site.object == host::ObjectOf(reference));
-  };
-  if (on(Surface)) {
-    return "surface " + std::to_string(surfaceAt) + " of sector " + std::to_string(surfaceSectorAt);
-  }
-  if (on(Sector)) return "sector " + std::to_string(sectorAt);
-  if (on(Level)) return "the level";
-  if (on(App)) return "the application";
-  return "an object of the editor";
 }
 
 }  // namespace gradix

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <new>
 #include <string>
 
 #include "host/failure.h"
@@ -16,8 +17,9 @@ namespace {
 using namespace test_support;  // the value builders
 
 // What a line may hold of a text from outside: printable ASCII as it is, every other byte as
-// \xNN and a backslash doubled, so that nothing ends the line or moves a terminal's cursor; at
-// most kChannelTextLimit bytes of it, and where it was longer, how long it was.
+// \xNN and a backslash or a double quote after a backslash, so that nothing ends the line, moves
+// a terminal's cursor or ends the quotes the text stands in; at most kChannelTextLimit bytes of
+// it, and where it was longer, how long it was.
 TEST(ChannelText, EscapesWhatCouldBreakTheLineAndCutsWhatIsLong) {
   struct Case {
     std::string text;
@@ -27,8 +29,10 @@ TEST(ChannelText, EscapesWhatCouldBreakTheLineAndCutsWhatIsLong) {
   const Case cases[] = {
       {"", ""},
       {"No such surface", "No such surface"},
-      {" ~!\"#$%&'()*+,-./09:;<=>?@AZ[]^_`az{|}", " ~!\"#$%&'()*+,-./09:;<=>?@AZ[]^_`az{|}"},
+      {" ~!#$%&'()*+,-./09:;<=>?@AZ[]^_`az{|}", " ~!#$%&'()*+,-./09:;<=>?@AZ[]^_`az{|}"},
       {"a\\b", "a\\\\b"},
+      {"jedsim\", help context 7: x", "jedsim\\\", help context 7: x"},
+      {"\\\"\"", "\\\\\\\"\\\""},
       {"one\r\ntwo\n", "one\\x0d\\x0atwo\\x0a"},
       {"\x1b[2J\x07\t\x7f", "\\x1b[2J\\x07\\x09\\x7f"},
       {"\x1f ", "\\x1f "},
@@ -84,7 +88,15 @@ TEST(DescribeValue, KindAndValueAsTheStandInWritesThem) {
       {Bool(false), "BOOL:false"},
       {Error(DISP_E_PARAMNOTFOUND), "ERROR:0x80020004"},
       {Text("0,75"), "BSTR:\"0,75\""},
-      {Text("say \"\x1b\""), "BSTR:\"say \"\\x1b\"\""},
+      {Text("say \"\x1b\""), "BSTR:\"say \\\"\\x1b\\\"\""},
+      // a text as UTF-8, whatever the ANSI code page lacks
+      {Own([] {
+         const OLECHAR japan[] = {0x65E5, 0x672C};
+         VARIANT raw = raw::Make(VT_BSTR);
+         raw.bstrVal = SysAllocStringLen(japan, 2);
+         return raw;
+       }()),
+       "BSTR:\"\\xe6\\x97\\xa5\\xe6\\x9c\\xac\""},
       {Hold(object), "DISPATCH"},
       {Own(raw::Make(VT_UNKNOWN)), "UNKNOWN"},
       {ByReference(VT_I4, &four), "&I4:4"},
@@ -103,6 +115,76 @@ TEST(DescribeValue, KindAndValueAsTheStandInWritesThem) {
 TEST(TextOf, AFailuresOwnTextOrThatItIsOfNoKnownKind) {
   EXPECT_EQ(TextOf(std::make_exception_ptr(host::Failure("bad\nline"))), "bad\\x0aline");
   EXPECT_EQ(TextOf(std::make_exception_ptr(42)), "a failure of no known kind");
+}
+
+// What each failure says on the line: a failed call names its member, its object (as the caller
+// names it) and its status, an unknown name too; an exception of the editor's its source, help
+// context and description as UTF-8, the system's text where it gave none; a refused value the
+// call that gave it, the value and the refusal's status; any other failure its text. Every text
+// from outside through ChannelText.
+TEST(ExplainFailure, EachFailureWithWhatItKnows) {
+  const auto nameOf = [](const host::CallSite& site) { return "the object of " + site.member; };
+  const host::CallSite call{"Nsectors", nullptr, nullptr};
+  const host::ExceptionOrigin quoted{"J\", help context 1: \xe6\x97\xa5", "d\"e\x1b", "", 7};
+  struct Case {
+    std::exception_ptr failure;
+    std::string line;
+  };
+  const Case cases[] = {
+      {std::make_exception_ptr(host::AutomationFailure("Catastrophic failure", E_UNEXPECTED, call)),
+       "\"Nsectors\" on the object of Nsectors failed: 0x8000FFFF Catastrophic failure"},
+      {std::make_exception_ptr(host::AutomationFailure(
+           "Method 'Nsectors' not supported by automation object", DISP_E_UNKNOWNNAME, call)),
+       "\"Nsectors\" on the object of Nsectors failed: 0x80020006 Method 'Nsectors' not "
+       "supported by automation object"},
+      {std::make_exception_ptr(host::AutomationFailure(host::kNotAnObject, 0, call)),
+       "\"Nsectors\" on the object of Nsectors failed: " + std::string(host::kNotAnObject)},
+      {std::make_exception_ptr(host::AutomationFailure("Class not registered", REGDB_E_CLASSNOTREG)),
+       "0x80040154 Class not registered"},
+      // the failure's own text is the description in the ANSI code page; the line has it whole
+      {std::make_exception_ptr(host::AutomationFailure("d\"e?", E_FAIL, call, quoted)),
+       "\"Nsectors\" on the object of Nsectors failed: the editor's exception 0x80004005 from "
+       "\"J\\\", help context 1: \\xe6\\x97\\xa5\", help context 7: d\\\"e\\x1b"},
+      {std::make_exception_ptr(
+           host::AutomationFailure("Unspecified error", E_FAIL, call, {"jedsim", "", "", 0})),
+       "\"Nsectors\" on the object of Nsectors failed: the editor's exception 0x80004005 from "
+       "\"jedsim\", help context 0: Unspecified error"},
+      {std::make_exception_ptr(RefusedValue(
+           host::VariantFailure(host::kInvalidConversion, DISP_E_TYPEMISMATCH), call, "NULL")),
+       "\"Nsectors\" on the object of Nsectors gave NULL, refused: 0x80020005 Invalid variant "
+       "type conversion"},
+      // a refusal without a status says none
+      {std::make_exception_ptr(RefusedValue(
+           host::FloatingPointFailure(host::kInvalidFloatingPoint), call, "R8:nan")),
+       "\"Nsectors\" on the object of Nsectors gave R8:nan, refused: Invalid floating point "
+       "operation"},
+      {std::make_exception_ptr(host::VariantFailure("say \"no\"", DISP_E_OVERFLOW)),
+       "say \\\"no\\\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ExplainFailure(c.failure, nameOf), c.line);
+}
+
+// A value that a use refuses leaves as a RefusedValue that names the call it came from and the
+// value as the editor gave it, with the refusal's text and status; a use that succeeds gives its
+// result, and a failure that is not the program's own passes as it is.
+TEST(UseValue, ARefusalNamesTheCallAndTheValue) {
+  FakeDispatch object;
+  const host::Variant target = Hold(object);
+  const host::Variant flags = Text("many");
+  EXPECT_EQ(UseValue(target, "SurfFlags", flags, [] { return 5; }), 5);
+  try {
+    UseValue(target, "SurfFlags", flags, [&] { return host::ToInteger(flags); });
+    ADD_FAILURE() << "the text was taken as a number";
+  } catch (const RefusedValue& refused) {
+    EXPECT_STREQ(refused.what(), host::kInvalidConversion);
+    EXPECT_EQ(refused.Status(), DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(refused.Site().member, "SurfFlags");
+    EXPECT_EQ(refused.Site().target, &target);
+    EXPECT_EQ(refused.Site().object, static_cast<IDispatch*>(&object));
+    EXPECT_EQ(refused.Value(), "BSTR:\"many\"");
+  }
+  EXPECT_THROW(UseValue(target, "SurfFlags", flags, []() -> int { throw std::bad_alloc(); }),
+               std::bad_alloc);
 }
 
 // The object a failed call was made on, by the run's own references to it; any other is named

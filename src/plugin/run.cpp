@@ -5,7 +5,9 @@
 #include "plugin/run.h"
 
 #include <exception>
+#include <string>
 
+#include "host/automation.h"
 #include "plugin/diagnostics.h"
 
 namespace gradix {
@@ -17,6 +19,24 @@ std::string ReadDecimalSymbol() {
   // The length counts the terminating NUL; 0 means the call failed, 1 an empty symbol.
   if (length > 1) return std::string(symbol, static_cast<std::size_t>(length - 1));
   return ".";
+}
+
+std::string Run::Explain(const std::exception_ptr& failure) const {
+  return ExplainFailure(failure, [this](const host::CallSite& site) { return NameOf(site); });
+}
+
+std::string Run::NameOf(const host::CallSite& site) const {
+  const auto on = [&site](const host::Variant& reference) {
+    return site.target == &reference ||
+           (site.object != nullptr && site.object == host::ObjectOf(reference));
+  };
+  if (on(Surface)) {
+    return "surface " + std::to_string(surfaceAt) + " of sector " + std::to_string(surfaceSectorAt);
+  }
+  if (on(Sector)) return "sector " + std::to_string(sectorAt);
+  if (on(Level)) return "the level";
+  if (on(App)) return "the application";
+  return "an object of the editor";
 }
 
 void Run::FailWith(std::string_view message) {

@@ -493,7 +493,7 @@ TEST(RunOnce, EveryEndOfARunGivesItsExitStatus) {
        [](FakeJed& jed, FakeConsole&) { jed.app.members.erase(NameOf(jed::app::kVersion)); }, 1,
        unexpected,
        "gradix: Unexpected Error. in ConnectToHost: \"Version\" on the application failed: "
-       "Method 'Version' not supported by automation object"},
+       "0x80020006 Method 'Version' not supported by automation object"},
       {"an angle that is no number", "abc\r\n\r\n", nullptr, 1, unexpected,
        "gradix: Unexpected Error. in AskOptions: 'abc' is not a valid integer value"},
       {"a failure inside the last FailWith", "\r\nA\r\nN\r\n",

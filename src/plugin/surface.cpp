@@ -5,6 +5,7 @@
 
 #include "host/failure.h"
 #include "host/jed.h"
+#include "plugin/diagnostics.h"
 #include "plugin/run.h"
 
 namespace gradix {
@@ -13,19 +14,24 @@ namespace {
 
 using platform::kFloatOverflow;
 
-[[noreturn]] void Overflow() { throw host::FloatingPointFailure("Floating point overflow"); }
+// A float's overflow, with the status that a conversion of the platform gives for it.
+[[noreturn]] void Overflow() {
+  throw host::FloatingPointFailure("Floating point overflow", DISP_E_OVERFLOW);
+}
 
 // Reads a normal component: a number the editor gives, as the nearest float.
 float ReadComponent(const host::Variant& surface, host::Variant& working, jed::Query member) {
   jed::Read(surface, member, working);
-  return ToFloat(host::ToReal(working));
+  return UseValue(surface, member.name, working, [&] { return ToFloat(host::ToReal(working)); });
 }
 
 // Reads "surfflags" and writes it back with one added or taken away.
 void ChangeFloorFlag(const host::Variant& surface, host::Variant& working, bool add) {
   const host::Variant one = host::Variant::FromInteger(1);
   jed::Read(surface, jed::surface::kChangedFlags, working);
-  working = add ? host::Add(working, one) : host::Subtract(working, one);
+  working = UseValue(surface, jed::surface::kChangedFlags.name, working, [&] {
+    return add ? host::Add(working, one) : host::Subtract(working, one);
+  });
   jed::Write(surface, jed::surface::kChangedFlags, host::Arg::Value(working));
 }
 
@@ -88,8 +94,10 @@ bool IsBelowThreshold(float up, long double threshold) {
 bool IsFloorSurface(host::Variant surface) {
   host::Variant flags;
   jed::Read(surface, jed::surface::kFloorTestFlags, flags);
-  flags = host::Remainder(flags, host::Variant::FromInteger(2));
-  return host::Compare(flags, host::Variant::FromInteger(0)) != host::Ordering::Equal;
+  return UseValue(surface, jed::surface::kFloorTestFlags.name, flags, [&] {
+    const host::Variant remainder = host::Remainder(flags, host::Variant::FromInteger(2));
+    return host::Compare(remainder, host::Variant::FromInteger(0)) != host::Ordering::Equal;
+  });
 }
 
 void Run::ProcessSurface(long double threshold, std::int32_t sectorIndex,

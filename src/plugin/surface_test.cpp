@@ -103,6 +103,11 @@ TEST(DotProduct, WithTheUpVectorGivesTheUpComponentExactly) {
   }
 }
 
+TEST(DotProduct, OfAnyTwoVectors) {
+  EXPECT_EQ(DotProduct({1, 2, 3}, {4, 5, 6}), 32.0f);
+  EXPECT_EQ(DotProduct({0.5f, -2, 3}, {4, 0.25f, -2}), -4.5f);
+}
+
 TEST(DotProduct, RoundsOnceFromExtendedPrecision) {
   // Summed in floats, 1 + 2^-24 is a tie that rounds down to 1 and 2^-48 is then lost; summed
   // in extended precision, the sum lies just above the tie and rounds up.
@@ -116,6 +121,7 @@ TEST(DotProduct, FaultsAreRaised) {
       {{kInf, 0, 1}, UpVector},          // infinity times zero
       {{0, -kInf, 1}, UpVector},
       {{kInf, nan, 1}, UpVector},        // a NaN elsewhere does not hide it
+      {{nan, -kInf, 1}, UpVector},       // in any component
       {{0, nan, 1}, {kInf, 1, 1}},       // nor with the infinity in the second vector
       {{kInf, -kInf, 0}, {1, 1, 0}},     // opposite infinities summed
       {{big, 0, big}, {1, 0, 1}},        // the sum is too large for a float
@@ -132,6 +138,8 @@ TEST(DotProduct, FaultsAreRaised) {
     *components[at] = nan;
     EXPECT_TRUE(std::isnan(DotProduct(vectors[0], vectors[1]))) << "a NaN at " << at;
   }
+  // Zeros beside it, with no infinity to meet them, change nothing.
+  EXPECT_TRUE(std::isnan(DotProduct({nan, 0, 1}, {1, 0, 0})));
 }
 
 TEST(ToFloat, OverflowIsAFaultButInfinityIsNot) {

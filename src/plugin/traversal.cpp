@@ -12,9 +12,11 @@ namespace {
 
 constexpr char kNoSurfaceSelected[] = "No Surface Selected";
 
-// A count from the editor less one, as the last index of a range.
-std::int32_t LastIndex(const host::Variant& count) {
-  return host::ToInteger(host::Subtract(count, host::Variant::FromInteger(1)));
+// A count that reading `member` on `target` gave, less one, as the last index of a range.
+std::int32_t LastIndex(const host::Variant& target, jed::Query member, const host::Variant& count) {
+  return UseValue(target, member.name, count, [&] {
+    return host::ToInteger(host::Subtract(count, host::Variant::FromInteger(1)));
+  });
 }
 
 }  // namespace
@@ -34,14 +36,14 @@ void Run::ProcessSurfaces() {
 void Run::ProcessAllSurfaces(long double threshold) {
   host::Variant count;
   jed::Read(Level, jed::level::kNsectors, count);
-  const std::int32_t lastSector = LastIndex(count);
+  const std::int32_t lastSector = LastIndex(Level, jed::level::kNsectors, count);
   if (lastSector < 0) return;
   // Counted so that a last index of 2147483647 ends without stepping past it.
   for (std::int32_t sector = 0;; ++sector) {
     sectorAt = sector;
     jed::Read(Level, jed::level::kGetSector, Sector, {host::Arg::Int(sector)});
     jed::Read(Sector, jed::sector::kNsurfaces, count);
-    const std::int32_t lastSurface = LastIndex(count);
+    const std::int32_t lastSurface = LastIndex(Sector, jed::sector::kNsurfaces, count);
     if (lastSurface >= 0) {
       for (std::int32_t surface = 0;; ++surface) {
         outside.console.Write(".");
@@ -56,7 +58,8 @@ void Run::ProcessAllSurfaces(long double threshold) {
 void Run::ProcessSelectedSurfaces(long double threshold) {
   host::Variant count;
   jed::Read(App, jed::app::kNMultiSelected, count, {host::Arg::Int(1)});
-  const std::int32_t selected = host::ToInteger(count);
+  const std::int32_t selected =
+      UseValue(App, jed::app::kNMultiSelected.name, count, [&] { return host::ToInteger(count); });
   if (selected == 0) {
     outside.Diagnose([&] {
       return "gradix: No Surface Selected: " +

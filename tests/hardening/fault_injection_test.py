@@ -152,8 +152,8 @@ class FaultAtEveryCall(unittest.TestCase):
                 _, logged_object, sent, _ = calls[-1].split()
                 channel = debug_channel(result.stderr, not harness.native())
                 self.assertEqual([line for line, _ in channel], [
-                    'gradix: Unexpected Error. in %s: "%s" on %s failed: Method \'%s\' not '
-                    'supported by automation object' % (
+                    'gradix: Unexpected Error. in %s: "%s" on %s failed: 0x80020006 Method \'%s\' '
+                    'not supported by automation object' % (
                         # each name's first lookup: the application's in the connection,
                         # every other in the traversal
                         "ConnectToHost" if logged_object == "app" else "ProcessSurfaces",

@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
 """gradix.exe's version resource and manifest, read back from the file, under Wine:
 
-    resources.py --windres WINDRES --gradix PATH --version X.Y --wrapper "COMMAND..."
+    resources.py --windres WINDRES --gradix PATH --version X.Y --source DIR [--revision COMMIT]
+                 --wrapper "COMMAND..."
 
-The version resource gives the project's version (X.Y.0.0 in numbers, X.Y in text), the product
-and file names, a description and the copyright, and its version and copyright are those that
-the banner shows when the program runs (in a prefix without the editor, the run ends at once).
-The manifest is well-formed XML that runs the program as invoker and names the same version.
+The version resource gives the project's version (X.Y.0.0 in numbers, X.Y in text), the commit
+the program was built from (SourceRevision, whole, and in ProductVersion "X.Y (abcdef0)" with
+its first seven characters: COMMIT where the build was given one, else the commit checked out
+in DIR, the source tree, or "unknown" where DIR is no checkout of its own), the product and file
+names, a description and the copyright, and its version and copyright are those that the banner
+shows when the program runs (in a prefix without the editor, the run ends at once). The manifest
+is well-formed XML that runs the program as invoker and names the same version.
 """
 
 import argparse
@@ -34,6 +38,20 @@ def version_resource(windres, exe):
     numbers = {key: value.replace(" ", "") for key, value in numbers.items()}
     strings = dict(re.findall(r'^\s+VALUE "(\w+)", "(.*)"$', script, re.M))
     return numbers, strings
+
+
+def checked_out(source):
+    """The commit checked out in SOURCE where SOURCE is the top of a git checkout, else
+    "unknown"."""
+    try:
+        found = subprocess.run(["git", "-C", source, "rev-parse", "--show-toplevel",
+                                "--verify", "HEAD"], capture_output=True, text=True, check=True,
+                               timeout=GUARD_SECONDS).stdout.split()
+    except (OSError, subprocess.CalledProcessError):
+        return "unknown"
+    if len(found) != 2 or os.path.realpath(found[0]) != os.path.realpath(source):
+        return "unknown"
+    return found[1]
 
 
 def manifest(exe):
@@ -64,6 +82,8 @@ def main():
     parser.add_argument("--windres", required=True)
     parser.add_argument("--gradix", required=True)
     parser.add_argument("--version", required=True)
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--revision", default="")
     parser.add_argument("--wrapper", required=True)
     args = parser.parse_args()
 
@@ -71,11 +91,13 @@ def main():
     four = (parts + ["0"] * 4)[:4]
     numbers, strings = version_resource(args.windres, args.gradix)
     shown_version, shown_copyright = banner(args.wrapper, args.gradix)
+    commit = args.revision or checked_out(args.source)
     expected = {
         "FILEVERSION": ",".join(four),
         "PRODUCTVERSION": ",".join(four),
         "FileVersion": args.version,
-        "ProductVersion": args.version,
+        "ProductVersion": "%s (%s)" % (args.version, commit[:7]),
+        "SourceRevision": commit,
         "ProductName": "Gradix",
         "OriginalFilename": "gradix.exe",
         "InternalName": "gradix",
