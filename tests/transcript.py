@@ -15,10 +15,11 @@ the program only once the server says it serves (JEDSIM_READY): the program's re
 editor then reaches that fresh server at once, as it reaches a running JED. With --wrapper the log
 may be finished by a server process after the program has exited: the runner then waits, a few
 seconds at most, until no process of the run (one that carries the case's JEDSIM_LOG) is left; a
-server of its own that was never asked for an object is withdrawn at once. It reads the program's
-pipes for a few seconds at most after the program has ended: a server of the run that still
-holds them then (one that Wine started but that no object was asked of) is stopped, and a note
-says so, as it does for a server that outlives its client by more than those few seconds. A
+server of its own that still runs then is withdrawn (it ends at once unless it made an object
+that is still held). It reads the program's pipes for a few seconds at most after the program
+has ended: a server of the run that still holds them then (one that Wine started but that no
+object was asked of) is stopped, and a note says so, as it does for a server that outlives its
+client by more than those few seconds. A
 program that has not ended after a minute hangs: it is ended, with every process of its run, and
 its case fails. When the program
 could not reach the editor at all (it says it runs outside of it, and no log was written) where
@@ -1044,9 +1045,10 @@ class Runner:
             # no object was made, and no log is coming.
             outside = (NOT_JED.encode() in proc.stdout
                        and (case.stdout is None or NOT_JED not in case.stdout))
-            if server is not None and server.poll() is None and read_log(log_path) is None:
-                # Never asked for an object: no log is coming. Withdrawn, it revokes its class
-                # object and ends (wait_for_run); killed, it would leave it registered.
+            if server is not None and server.poll() is None:
+                # Its client has ended: a server that made no object (never asked, or it refused
+                # the client) revokes its class object and ends once withdrawn; killed, it would
+                # leave it registered. One that made an object ends when that is freed.
                 os.remove(server.ready)
             # The server this case started ends once its client has let go of it: that wait
             # needs no look at every process of the machine, which the one below makes (for a
