@@ -109,7 +109,7 @@ bool ParseObject(std::string_view s, ObjectPattern& out) {
 bool ParseHow(const Words& line, std::size_t at, bool allowUnknown, ScriptedFailure& out,
               std::string& error) {
   if (at >= line.words.size()) {
-    error = "missing how the call fails (unknown, exception TEXT or status HEX)";
+    error = "missing how the call fails (unknown, exception TEXT, status HEX or quit)";
     return false;
   }
   const std::string_view how = line.words[at];
@@ -155,7 +155,15 @@ bool ParseHow(const Words& line, std::size_t at, bool allowUnknown, ScriptedFail
     out.status = static_cast<HRESULT>(code);
     return true;
   }
-  error = "unknown way to fail: " + std::string(how) + " (unknown, exception or status)";
+  if (how == "quit") {
+    if (line.words.size() != at + 1) {
+      error = "unexpected words after quit";
+      return false;
+    }
+    out.kind = ScriptedFailure::Kind::Quit;
+    return true;
+  }
+  error = "unknown way to fail: " + std::string(how) + " (unknown, exception, status or quit)";
   return false;
 }
 

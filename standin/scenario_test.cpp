@@ -44,8 +44,10 @@ TEST(ScenarioTest, ReadsEveryDirective) {
       "fail * normalx status 0x00000001\n"
       "fail sector12 nsurfaces unknown\n"
       "fail app Version exception \"# not a comment\"\n"
+      "fail level GetSurface quit\n"
       "failat 3 status 80004005\n"
-      "failat 4 exception\tNo way\n");
+      "failat 4 exception\tNo way\n"
+      "failat 5 quit\n");
   EXPECT_EQ(FormatValue(s.version), "R4:0.7");
   EXPECT_EQ(FormatValue(s.mapMode), "I4:3");
   EXPECT_EQ(FormatValue(*s.nsectors), "R8:2.5");
@@ -72,7 +74,7 @@ TEST(ScenarioTest, ReadsEveryDirective) {
   EXPECT_TRUE(s.scribble);
   EXPECT_TRUE(s.absent);
 
-  ASSERT_EQ(s.fails.size(), 4u);
+  ASSERT_EQ(s.fails.size(), 5u);
   EXPECT_EQ(s.fails[0].object.kind, ObjectPattern::Kind::Surface);
   EXPECT_EQ(s.fails[0].object.sector, 0);
   EXPECT_EQ(s.fails[0].object.surface, 1);
@@ -84,10 +86,14 @@ TEST(ScenarioTest, ReadsEveryDirective) {
   EXPECT_EQ(s.fails[2].object.sector, 12);
   EXPECT_EQ(s.fails[2].how.kind, ScriptedFailure::Kind::UnknownName);
   EXPECT_EQ(s.fails[3].how.text, Ole("# not a comment"));
-  ASSERT_EQ(s.failAts.size(), 2u);
+  EXPECT_EQ(s.fails[4].object.kind, ObjectPattern::Kind::Level);
+  EXPECT_EQ(s.fails[4].how.kind, ScriptedFailure::Kind::Quit);
+  ASSERT_EQ(s.failAts.size(), 3u);
   EXPECT_EQ(s.failAts[0].invoke, 3u);
   EXPECT_EQ(s.failAts[0].how.status, E_FAIL);
   EXPECT_EQ(s.failAts[1].how.text, Ole("No way"));
+  EXPECT_EQ(s.failAts[2].invoke, 5u);
+  EXPECT_EQ(s.failAts[2].how.kind, ScriptedFailure::Kind::Quit);
 }
 
 TEST(ScenarioTest, NamesTheFileTheLineAndTheReason) {
@@ -128,6 +134,7 @@ TEST(ScenarioTest, NamesTheFileTheLineAndTheReason) {
       {"generate 1 1 1 1\n", "test.level:1: expected: generate SECTORS SURFACES [SEED]"},
       {"absent now\n", "test.level:1: expected: absent"},
       {"fail app Version unknown now\n", "test.level:1: unexpected words after unknown"},
+      {"fail app release quit now\n", "test.level:1: unexpected words after quit"},
       {"fail app Version status 1 2\n",
        "test.level:1: status needs one hexadecimal status, such as 0x80004005"},
       {"failat 1 status 1 2\n",
@@ -136,9 +143,9 @@ TEST(ScenarioTest, NamesTheFileTheLineAndTheReason) {
       {"fail surface1 NormalX unknown\n",
        "test.level:1: not an object: surface1 (app, level, sectorS, surfaceS.I or *)"},
       {"fail app Version\n",
-       "test.level:1: missing how the call fails (unknown, exception TEXT or status HEX)"},
+       "test.level:1: missing how the call fails (unknown, exception TEXT, status HEX or quit)"},
       {"fail app Version explode\n",
-       "test.level:1: unknown way to fail: explode (unknown, exception or status)"},
+       "test.level:1: unknown way to fail: explode (unknown, exception, status or quit)"},
       {"fail app Version exception   # only a comment\n",
        "test.level:1: exception needs a text (\"\" for an empty one)"},
       {"fail app Version status 0x123456789\n",

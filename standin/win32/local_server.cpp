@@ -14,7 +14,8 @@
 // yet, or it refused the one that asked) then revokes its class object and ends (one that is
 // merely killed leaves its registration behind, and the next client of the prefix is handed a
 // server that no longer runs). A server that COM started and that refused its client ends a
-// second after the refusal.
+// second after the refusal. A scenario's `quit` ends the server at once, in the middle of the
+// call it names.
 #include <windows.h>
 
 #include <cstdlib>
@@ -150,6 +151,9 @@ bool Done(const ServerFactory& factory, const char* ready) {
   return ready ? Withdrawn(ready) : factory.RefusedBefore(kAfterRefusal);
 }
 
+// The end of a server whose scenario has the editor quit: at once, in the middle of the call.
+void QuitAtOnce() { TerminateProcess(GetCurrentProcess(), 0); }
+
 bool HasSwitch(const char* commandLine, const char* name) {
   for (const char* p = commandLine; *p;) {
     while (*p == ' ' || *p == '\t') ++p;
@@ -189,6 +193,7 @@ int ServeWith(ServerFactory& factory) {
 
 int Serve() {
   if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
+  jedsim::SetQuitAction(QuitAtOnce);
   // The factory outlives COM on this thread, which lets go of whatever it still holds of the
   // factory when it is uninitialised.
   ServerFactory factory(ComPtr<IClassFactory>(jedsim::NewAppFactory()));
