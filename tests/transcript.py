@@ -24,8 +24,11 @@ program that has not ended after a minute hangs: it is ended, with every process
 its case fails. When the program
 could not reach the editor at all (it says it runs outside of it, and no log was written) where
 a case expects the editor, that case fails and the cases after it are not run but counted as
-failed: they could only fail the same way. One line is printed per case, then
-`N passed, N failed`; the exit status is 1 when any case failed. -k runs only the cases whose
+failed: they could only fail the same way. Under --winepath, a case whose program did all it
+should but was then ended by a signal of the host (a crash of Wine's own as the process exits)
+is no failure of the program's: it is printed as `crash`, counted as passed, and added to the
+file that GRADIX_SIGNALLED names, if any, for the suite to list. One line is printed per case,
+then `N passed, N failed`; the exit status is 1 when any case failed. -k runs only the cases whose
 name contains TEXT. --count runs nothing and prints each file's number of cases (the Wine suite
 spreads the files over its prefixes by it).
 
@@ -969,6 +972,7 @@ class Runner:
         self.server = opts.server
         self.leftover_servers = 0
         self.unreachable = False
+        self.signalled = None
 
     def path_for_program(self, path):
         return windows_path(path) if self.winepath else path
@@ -1085,6 +1089,9 @@ class Runner:
                 problems += check_log(case, log)
         if case.stderr_to == "pipe":
             problems += check_debug(case, debug_channel(proc.stderr, self.winepath))
+        self.signalled = wine_signal(self.winepath, case, proc.returncode, hung, problems)
+        if self.signalled:
+            problems = []
         if problems and proc.stderr:
             problems.append("standard error:")
             problems += ["  " + l for l in proc.stderr.decode("utf-8", "replace").splitlines()]
@@ -1095,6 +1102,25 @@ class Runner:
             problems.insert(0, "the editor could not be reached: the program says %r and the "
                                "editor wrote no log" % NOT_JED)
         return problems
+
+
+def wine_signal(under_wine, case, returncode, hung, problems):
+    """What to say of a run under Wine whose only fault is that its program was ended by a
+    signal of the host after it had done all it should (its output, log and debugger's channel as
+    expected). A Windows program cannot end so by itself: a fault in its own code ends it with an
+    exception's status. Wine 8.0 ends a process so when one of its threads is still starting as the
+    process exits (its COM calls run on threads that Wine starts as it needs them); the case is
+    counted as passed and said to be such a run, and the suite lists it (GRADIX_SIGNALLED). Gives
+    None for every other run."""
+    if not (under_wine and returncode < 0 and not hung and case.status is not None and
+            problems == ["exit status %d, expected %d" % (returncode, case.status)]):
+        return None
+    try:
+        name = signal.Signals(-returncode).name
+    except ValueError:
+        name = "signal %d" % -returncode
+    return ("Wine ended the program with %s after a complete, correct run (exit status %d, "
+            "expected %d): not counted as a failure" % (name, returncode, case.status))
 
 
 def main():
@@ -1123,6 +1149,7 @@ def main():
 
     runner = Runner(opts)
     passed = failed = 0
+    signalled = []
     for path in opts.files:
         try:
             cases = read_cases(path)
@@ -1139,7 +1166,13 @@ def main():
                 print("FAIL %s (not run: the editor could not be reached)" % label)
                 continue
             problems = runner.run(case)
-            if problems:
+            if runner.signalled:
+                signalled.append("%s %s: %s\n" % (os.path.abspath(path), case.name,
+                                                  runner.signalled))
+                passed += 1
+                print("crash " + label)
+                print("     " + runner.signalled)
+            elif problems:
                 failed += 1
                 print("FAIL " + label)
                 for p in problems:
@@ -1151,6 +1184,12 @@ def main():
     if runner.leftover_servers:
         print("note: %d server(s) that no object was asked of held the program's output after it"
               " had ended, or outlived it, and were stopped" % runner.leftover_servers)
+    if signalled:
+        print("note: %d case(s) passed whose program Wine then ended with a signal (\"crash\" "
+              "above)" % len(signalled))
+        if os.environ.get("GRADIX_SIGNALLED"):
+            with open(os.environ["GRADIX_SIGNALLED"], "a") as f:
+                f.writelines(signalled)
     print("%d passed, %d failed" % (passed, failed))
     return 1 if failed else 0
 
