@@ -13,9 +13,9 @@
 // withdraws it by deleting that file: a server that has made no object (no client has asked
 // yet, or it refused the one that asked) then revokes its class object and ends (one that is
 // merely killed leaves its registration behind, and the next client of the prefix is handed a
-// server that no longer runs). A server that COM started and that refused its client ends a
-// second after the refusal. A scenario's `quit` ends the server at once, in the middle of the
-// call it names.
+// server that no longer runs). A server that COM started and that refused its client ends at
+// its next look, as it has no one to withdraw it. A scenario's `quit` ends the server at once,
+// in the middle of the call it names.
 #include <windows.h>
 
 #include <cstdlib>
@@ -34,11 +34,6 @@ using jedsim::ComPtr;
 
 // How often the message loop looks whether everything has been freed, in milliseconds.
 constexpr UINT kIdleCheckInterval = 20;
-// How long a server that COM started goes on after it has refused its client, in milliseconds.
-// Its answer is on its way to the client when the refusal returns: ending at once, the server
-// can end before that answer has left (seen on a loaded machine, where the client then reads
-// RPC_S_CALL_FAILED or ERROR_NOACCESS as the status of its CoCreateInstance).
-constexpr DWORD kAfterRefusal = 1000;
 
 // The class object that COM hands to the client: the core's factory, plus what the server needs
 // to know to end: whether it has made an object or refused one, and whether a client holds a
@@ -65,9 +60,8 @@ class ServerFactory final : public IClassFactory {
     const HRESULT status = core_->CreateInstance(outer, riid, ppv);
     if (SUCCEEDED(status)) {
       made_ = true;
-    } else if (!refused_) {
+    } else {
       refused_ = true;
-      refusedAt_ = GetTickCount();
     }
     return status;
   }
@@ -77,11 +71,8 @@ class ServerFactory final : public IClassFactory {
   }
 
   bool Made() const { return made_; }
+  bool Refused() const { return refused_; }
   bool Locked() const { return locks_ > 0; }
-  // Whether it refused a client at least `milliseconds` ago.
-  bool RefusedBefore(DWORD milliseconds) const {
-    return refused_ && GetTickCount() - refusedAt_ >= milliseconds;
-  }
 
  private:
   ComPtr<IClassFactory> core_;
@@ -89,7 +80,6 @@ class ServerFactory final : public IClassFactory {
   long locks_ = 0;
   bool made_ = false;
   bool refused_ = false;
-  DWORD refusedAt_ = 0;
 };
 
 // A table-strong marshalling of the class object, held while the server serves, so that the
@@ -144,11 +134,14 @@ bool Withdrawn(const char* path) {
 }
 
 // Whether the server's work is done: everything it made has been freed (and no client holds a
-// lock), or it made nothing and whoever started it has withdrawn it, or, started by COM, it
-// refused its client a while ago.
+// lock), or it made nothing and whoever started it has withdrawn it. A server that made nothing
+// does not end when it refuses its client: the refusal's answer is still on its way then, and a
+// server that ended at its next look (20 ms) was seen on a loaded machine to end before that
+// answer had left (the client then read RPC_S_CALL_FAILED or ERROR_NOACCESS as the status of its
+// CoCreateInstance). Started by COM, a server has no one to withdraw it and ends so all the same.
 bool Done(const ServerFactory& factory, const char* ready) {
   if (factory.Made()) return !factory.Locked() && jedsim::LiveObjects() == 0;
-  return ready ? Withdrawn(ready) : factory.RefusedBefore(kAfterRefusal);
+  return ready ? Withdrawn(ready) : factory.Refused();
 }
 
 // The end of a server whose scenario has the editor quit: at once, in the middle of the call.
