@@ -535,8 +535,11 @@ TEST_F(EditorTest, AnEditorThatHasQuitAnswersNothingMore) {
   VARIANT result;
   EXPECT_EQ(Call(sector, "nsurfaces", kGet, {}, &result), gone);  // invoke 3
   EXPECT_EQ(quits, 1);
-  EXPECT_EQ(Call(app, "Version", kGet, {}, &result), gone);      // the lookup
-  EXPECT_EQ(InvokeId(app, 1, kGet, {}, &result), gone);          // "Version" by its id
+  OleString name = Ole("Version");
+  LPOLESTR names[] = {name.data()};
+  DISPID id = 0;
+  EXPECT_EQ(app->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id), gone);
+  EXPECT_EQ(InvokeId(app, 1, kGet, {}, &result), gone);  // "Version" by its id
   EXPECT_EQ(quits, 1);
   sector->Release();
   level->Release();
