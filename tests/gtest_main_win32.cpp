@@ -27,7 +27,9 @@ constexpr DWORD kStartBound = 10000;
 }  // namespace
 
 // The MinGW runtime's TLS directory calls every callback placed between .CRT$XLA and .CRT$XLZ.
-extern "C" __attribute__((section(".CRT$XLF"), used)) PIMAGE_TLS_CALLBACK gradixOnThread = OnThread;
+extern "C" {
+__attribute__((section(".CRT$XLF"), used)) PIMAGE_TLS_CALLBACK gradixOnThread = OnThread;
+}
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
