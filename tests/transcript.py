@@ -69,6 +69,8 @@ Keys:
     args:         command-line arguments, split like a shell line
     stdout:       the exact bytes expected on standard output (text)
     status:       the expected exit status
+    server-status: with --server, the exit status of the editor's server that the runner started
+                  for the case (jedsim.exe ends with 3 where its scenario has it quit)
     log:          the whole log, line for line (log patterns)
     log-seq:      lines that must appear in the log in this order, others between them allowed
     log-not:      lines that must appear nowhere in the log
@@ -190,7 +192,8 @@ class _Demo:
 
 DEMO = _Demo()
 KEYS = {"scenario", "scenario+", "stdin", "stdin-from", "stdout-to", "stderr-to", "env", "args",
-        "stdout", "status", "log", "log-seq", "log-not", "log-once", "state", "debug"}
+        "stdout", "status", "log", "log-seq", "log-not", "log-once", "state", "debug",
+        "server-status"}
 # How long a server of the run may go on after the program has ended: it writes the log's `end`
 # and the state lines once its client has let go of everything, and then ends.
 LOG_WAIT_SECONDS = 5.0
@@ -580,6 +583,7 @@ def compile_case(case):
                                 else " ".join(v["args"][1])) if "args" in v else []
         case.stdout = text_value(v["stdout"], True) if "stdout" in v else None
         case.status = int(v["status"][1]) if "status" in v else None
+        case.server_status = int(v["server-status"][1]) if "server-status" in v else None
         for key in ("log", "log-seq", "log-not", "log-once", "state"):
             if key in v:
                 kind, raw = v[key]
@@ -1079,6 +1083,10 @@ class Runner:
                             % CASE_GUARD_SECONDS)
         if case.status is not None and proc.returncode != case.status:
             problems.append("exit status %d, expected %d" % (proc.returncode, case.status))
+        if case.server_status is not None and server is not None and \
+                server.returncode != case.server_status:
+            problems.append("the editor's server ended with status %d, expected %d"
+                            % (server.returncode, case.server_status))
         if case.stdout is not None and not stdout_matches(case.stdout, proc.stdout):
             problems.append("standard output differs:")
             problems += ["  " + d for d in stdout_diff(case.stdout, proc.stdout)]

@@ -144,8 +144,10 @@ bool Done(const ServerFactory& factory, const char* ready) {
   return ready ? Withdrawn(ready) : factory.Refused();
 }
 
-// The end of a server whose scenario has the editor quit: at once, in the middle of the call.
-void QuitAtOnce() { TerminateProcess(GetCurrentProcess(), 0); }
+// The end of a server whose scenario has the editor quit: at once, in the middle of the call,
+// with a status of its own.
+constexpr UINT kQuitStatus = 3;
+void QuitAtOnce() { TerminateProcess(GetCurrentProcess(), kQuitStatus); }
 
 bool HasSwitch(const char* commandLine, const char* name) {
   for (const char* p = commandLine; *p;) {
