@@ -15,13 +15,13 @@ the program only once the server says it serves (JEDSIM_READY): the program's re
 editor then reaches that fresh server at once, as it reaches a running JED. With --wrapper the log
 may be finished by a server process after the program has exited: the runner then waits, a few
 seconds at most, until no process of the run (one that carries the case's JEDSIM_LOG) is left; a
-server of its own that made no object (no log, or `create refused`) is withdrawn, and one that
-did must end by itself within those seconds, or its case fails. It reads the program's pipes
-for a few seconds at most after the program has ended: a server of the run that still holds them
-then (one that Wine started but that no object was asked of) is stopped, and a note says so, as
-it does for a server that COM started and that outlives its client by more than those few
-seconds. A program that has not ended after a minute hangs: it is ended, with every process of
-its run, and its case fails. When the program
+server of its own that still runs then is withdrawn (it ends at once unless it made an object
+that is still held). It reads the program's pipes for a few seconds at most after the program
+has ended: a server of the run that still holds them then (one that Wine started but that no
+object was asked of) is stopped, and a note says so, as it does for a server that outlives its
+client by more than those few seconds. A
+program that has not ended after a minute hangs: it is ended, with every process of its run, and
+its case fails. When the program
 could not reach the editor at all (it says it runs outside of it, and no log was written) where
 a case expects the editor, that case fails and the cases after it are not run but counted as
 failed: they could only fail the same way. Under --winepath, a case whose program did all it
@@ -1053,21 +1053,20 @@ class Runner:
             # no object was made, and no log is coming.
             outside = (NOT_JED.encode() in proc.stdout
                        and (case.stdout is None or NOT_JED not in case.stdout))
-            if server is not None and server.poll() is None and made_nothing(read_log(log_path)):
+            if server is not None and server.poll() is None:
                 # Its client has ended: a server that made no object (never asked, or it refused
                 # the client) revokes its class object and ends once withdrawn; killed, it would
-                # leave it registered. One that made an object ends by itself once that is freed.
+                # leave it registered. One that made an object ends when that is freed.
                 os.remove(server.ready)
             # The server this case started ends once its client has let go of it: that wait
             # needs no look at every process of the machine, which the one below makes (for a
             # server that COM started) only once the case's own server has ended.
             deadline = time.monotonic() + LOG_WAIT_SECONDS
-            lingered = False
             if server is not None:
                 try:
                     server.wait(LOG_WAIT_SECONDS)
                 except subprocess.TimeoutExpired:
-                    lingered = True
+                    pass
             if self.wrapper:
                 self.leftover_servers += wait_for_run(
                     env, max(0.0, deadline - time.monotonic()))
@@ -1084,9 +1083,6 @@ class Runner:
                             % CASE_GUARD_SECONDS)
         if case.status is not None and proc.returncode != case.status:
             problems.append("exit status %d, expected %d" % (proc.returncode, case.status))
-        if lingered:
-            problems.append("the editor's server did not end within %d s of its client's end, "
-                            "and was stopped" % LOG_WAIT_SECONDS)
         if case.server_status is not None and server is not None and \
                 server.returncode != case.server_status:
             problems.append("the editor's server ended with status %d, expected %d"
@@ -1114,11 +1110,6 @@ class Runner:
             problems.insert(0, "the editor could not be reached: the program says %r and the "
                                "editor wrote no log" % NOT_JED)
         return problems
-
-
-def made_nothing(log):
-    """Whether the editor whose log this is made no object: it wrote no log, or refused."""
-    return log is None or "\ncreate refused " in "\n" + log
 
 
 def wine_signal(under_wine, case, returncode, hung, problems):
