@@ -41,15 +41,20 @@ if(WIN32)
   # The cross compiler's win32 thread model has no std::mutex: GoogleTest's Notification is ours,
   # read before any other header by GoogleTest's sources and by every test program (below).
   set(GRADIX_GTEST_PRELUDE ${PROJECT_SOURCE_DIR}/tests/gtest_notification_win32.h)
-  foreach(target gtest gtest_main)
-    target_compile_options(${target} PRIVATE "SHELL:-include ${GRADIX_GTEST_PRELUDE}"
-                                             ${GRADIX_TEST_OPTIONS})
-  endforeach()
+  target_compile_options(gtest PRIVATE "SHELL:-include ${GRADIX_GTEST_PRELUDE}"
+                                       ${GRADIX_TEST_OPTIONS})
   target_compile_definitions(gtest PRIVATE GRADIX_GTEST_NOTIFICATION_BODY)
-  if(NOT TARGET GTest::gtest_main)
+  if(NOT TARGET GTest::gtest)
     add_library(GTest::gtest ALIAS gtest)
-    add_library(GTest::gtest_main ALIAS gtest_main)
   endif()
+  # The test programs' main is ours: the tests begin once GoogleTest's own thread runs.
+  add_library(gradix_gtest_main STATIC ${PROJECT_SOURCE_DIR}/tests/gtest_main_win32.cpp)
+  target_link_libraries(gradix_gtest_main PUBLIC gtest)
+  target_compile_options(gradix_gtest_main PRIVATE "SHELL:-include ${GRADIX_GTEST_PRELUDE}"
+                                                   ${GRADIX_TEST_OPTIONS})
+  set(GRADIX_GTEST_MAIN gradix_gtest_main)
+else()
+  set(GRADIX_GTEST_MAIN GTest::gtest_main)
 endif()
 include(GoogleTest)
 
@@ -115,7 +120,7 @@ endfunction()
 function(gradix_add_test name)
   cmake_parse_arguments(T "GNU" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} ${GRADIX_GTEST_MAIN})
   if(T_GNU)
     set_target_properties(${name} PROPERTIES CXX_EXTENSIONS ON)
     target_compile_options(${name} PRIVATE ${GRADIX_TEST_OPTIONS})
@@ -135,8 +140,9 @@ function(gradix_add_test name)
                          PROPERTIES LABELS "unit;${T_LABELS}" TIMEOUT ${GRADIX_TIMEOUT_UNIT})
   elseif(CMAKE_CROSSCOMPILING_EMULATOR)
     # Under Wine, in the session of the prefix the emulator runs them in (cmake/WineTesting.cmake),
-    # one at a time: Wine now and then ends one of several test programs that exit together in
-    # one prefix with a crash of its own, after the test has passed.
+    # one at a time: Wine now and then ended one of several test programs that exit together in
+    # one prefix with a crash of its own, after the test had passed (a thread of GoogleTest's
+    # still starting as the program ended, which tests/gtest_main_win32.cpp now prevents).
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                          PROPERTIES LABELS "unit;${T_LABELS}" ENVIRONMENT LC_ALL=C
                                     FIXTURES_REQUIRED wine_session_plain

@@ -12,7 +12,9 @@
 # - every transcript case file run through `wine gradix.exe` twice, against jedsim.dll
 #   (wine.inproc.<group>) and against jedsim.exe (wine.local.<group>);
 # - the Windows-only cases of tests/wine/, checks of what gradix.exe is made of and of its
-#   resources, and two release builds compared.
+#   resources, and two release builds compared;
+# - wine/signalled.txt: the transcript cases that passed but whose program Wine then ended with a
+#   signal, one a line (tests/transcript.py); scripts/check lists them.
 #
 # Expects GRADIX_TRANSCRIPT_RUNNER and GRADIX_TRANSCRIPT_CASES from tests/CMakeLists.txt. Where
 # the suite cannot run (no Wine, no Python), one test says so and is reported as not run.
@@ -34,6 +36,7 @@ set(GRADIX_WINE_ROOT ${CMAKE_BINARY_DIR}/wine)
 set(GRADIX_WINE_SCRIPTS ${PROJECT_SOURCE_DIR}/scripts)
 set(GRADIX_WINE_CASES ${PROJECT_SOURCE_DIR}/tests/wine)
 set(GRADIX_WINE_LOCAL_PREFIXES 3 CACHE STRING "Wine prefixes that share the jedsim.exe cases")
+set(GRADIX_WINE_SIGNALLED ${GRADIX_WINE_ROOT}/signalled.txt)
 
 set(local_prefixes)
 foreach(i RANGE 1 ${GRADIX_WINE_LOCAL_PREFIXES})
@@ -143,7 +146,8 @@ function(gradix_add_wine_transcripts name prefix cases)
             --gradix $<TARGET_FILE:gradix> --members $<TARGET_FILE:jedsim_members>
             --wrapper "${GRADIX_WINE_SCRIPTS}/wine-run ${GRADIX_WINE_ROOT}/${prefix}"
             --winepath ${ARGN} ${cases})
-  set_tests_properties(${test} PROPERTIES LABELS transcript TIMEOUT ${GRADIX_TIMEOUT_WINE_CASES})
+  set_tests_properties(${test} PROPERTIES LABELS transcript TIMEOUT ${GRADIX_TIMEOUT_WINE_CASES}
+                       ENVIRONMENT GRADIX_SIGNALLED=${GRADIX_WINE_SIGNALLED})
   gradix_wine_test(${test} ${prefix})
   # Wine keeps the user locale in the prefix's registry and rewrites it from LC_ALL or LANG
   # whenever a program starts, so cases that choose a locale must not share the prefix with
@@ -227,6 +231,16 @@ endforeach()
 # LC_ALL=de_DE.UTF-8, which under Wine sets the user locale, and runs in both suites above.
 gradix_add_wine_transcripts(unregistered plain ${GRADIX_WINE_CASES}/unregistered.cases)
 gradix_add_wine_transcripts(gone gone ${GRADIX_WINE_CASES}/gone.cases)
+
+# A crash of Wine's own after a complete, correct run is reported as such, and a wrong run that
+# ends so still fails.
+add_test(NAME wine.signalled
+  COMMAND ${Python3_EXECUTABLE} ${GRADIX_WINE_CASES}/signalled.py
+          --runner ${GRADIX_TRANSCRIPT_RUNNER} --gradix $<TARGET_FILE:gradix>
+          --members $<TARGET_FILE:jedsim_members>
+          --wrapper "${GRADIX_WINE_SCRIPTS}/wine-run ${GRADIX_WINE_ROOT}/inproc"
+          ${GRADIX_WINE_CASES}/signalled.cases)
+gradix_wine_test(wine.signalled inproc)
 
 add_test(NAME wine.buffering
   COMMAND ${Python3_EXECUTABLE} ${GRADIX_WINE_CASES}/buffering.py

@@ -37,6 +37,11 @@ HRESULT CreateApplicationFromText(std::string_view scenario, std::string_view na
 // freed.
 long LiveObjects();
 
+// What the editor does when a scenario has it quit (HOW `quit`), after its log's last line: by
+// default nothing more than to fail every later call with RPC_S_CALL_FAILED, as where it runs in
+// its client's process; jedsim.exe ends its process at once.
+void SetQuitAction(void (*action)());
+
 // Locks taken with IClassFactory::LockServer and not yet given back, for a server that decides
 // whether it may unload.
 long ServerLocks();

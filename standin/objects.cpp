@@ -15,6 +15,13 @@ namespace {
 
 std::atomic<long> gLiveObjects{0};
 
+// What the editor does once it has quit (a scenario's `quit`), after its log's last line.
+void (*gQuitAction)() = nullptr;
+
+// What a call answers that meets an editor that has quit, as a client's proxy answers for a
+// server that has gone.
+const HRESULT kQuitStatus = HRESULT_FROM_WIN32(RPC_S_CALL_FAILED);
+
 // Answered only by the editor's own objects, to tell them from a client's.
 const IID kObjectIid = {0x3c1f9a62, 0x8d4e, 0x4b57, {0x9e, 0x21, 0x5a, 0x7c, 0x0d, 0x43, 0xb8, 0x16}};
 
@@ -107,8 +114,13 @@ const FailRule* FailRuleFor(World& w, const Object& o, const Member& member, boo
 }
 
 HRESULT Apply(const ScriptedFailure& how, const OleString& source, EXCEPINFO* excep) {
-  return how.kind == ScriptedFailure::Kind::Exception ? Raise(excep, source, how.text)
-                                                      : how.status;
+  switch (how.kind) {
+    case ScriptedFailure::Kind::Exception: return Raise(excep, source, how.text);
+    case ScriptedFailure::Kind::Quit: return kQuitStatus;
+    case ScriptedFailure::Kind::UnknownName:
+    case ScriptedFailure::Kind::Status: break;
+  }
+  return how.status;
 }
 
 }  // namespace
@@ -279,6 +291,7 @@ HRESULT STDMETHODCALLTYPE Object::GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames
   if (!IsEqualIID(riid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
   try {
     World& w = *world_;
+    if (w.quit) return kQuitStatus;
     const OLECHAR* name = rgszNames[0];
     const Member* member = nullptr;
     if (name != nullptr) {
@@ -318,10 +331,11 @@ HRESULT STDMETHODCALLTYPE Object::Invoke(DISPID dispIdMember, REFIID riid, LCID,
                                          EXCEPINFO* pExcepInfo, UINT* puArgErr) {
   try {
     World& w = *world_;
+    if (w.quit) return kQuitStatus;
     const std::uint64_t number = ++w.invokes;
     const Member* member = FindMember(kind_, dispIdMember);
     const bool put = (wFlags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
-    const FailRule* scripted = member != nullptr ? FailRuleFor(w, *this, *member, put) : nullptr;
+    const FailRule* failRule = member != nullptr ? FailRuleFor(w, *this, *member, put) : nullptr;
     const DISPPARAMS* p = pDispParams;
     const bool wellFormed = p != nullptr && (p->cArgs == 0 || p->rgvarg != nullptr) &&
                             (p->cNamedArgs == 0 || p->rgdispidNamedArgs != nullptr) &&
@@ -351,14 +365,19 @@ HRESULT STDMETHODCALLTYPE Object::Invoke(DISPID dispIdMember, REFIID riid, LCID,
     }
 
     // Runs the call; a member's value is placed in *pVarResult and named in the log.
+    bool quits = false;  // the scenario has the editor quit at this call
+    auto scripted = [&](const ScriptedFailure& how) {
+      quits = how.kind == ScriptedFailure::Kind::Quit;
+      return Apply(how, w.scenario.source, pExcepInfo);
+    };
     auto run = [&]() -> HRESULT {
       if (!IsEqualIID(riid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
       if (!wellFormed) return E_INVALIDARG;
       for (const FailAtRule& rule : w.scenario.failAts) {
-        if (rule.invoke == number) return Apply(rule.how, w.scenario.source, pExcepInfo);
+        if (rule.invoke == number) return scripted(rule.how);
       }
       if (member == nullptr) return DISP_E_MEMBERNOTFOUND;
-      if (scripted != nullptr) return Apply(scripted->how, w.scenario.source, pExcepInfo);
+      if (failRule != nullptr) return scripted(failRule->how);
       if (released_) return Raise(pExcepInfo, w.scenario.source, Ole("Object was released"));
       const VARIANT* putValue = nullptr;
       if (put) {
@@ -401,13 +420,22 @@ HRESULT STDMETHODCALLTYPE Object::Invoke(DISPID dispIdMember, REFIID riid, LCID,
 
     const HRESULT hr = run();
     if (w.log) {
-      if (hr != S_OK) {
+      if (quits) {
+        line += "quit";
+      } else if (hr != S_OK) {
         line += "fail ";
         AppendHex(line, static_cast<std::uint32_t>(hr));
       } else if (pVarResult == nullptr) {
         line += "ok";
       }
       w.log->Line(line);
+    }
+    if (quits) {
+      // Nothing more reaches the editor, nor its log: the log ends with this call, the last
+      // thing the editor did.
+      w.quit = true;
+      w.log.reset();
+      if (gQuitAction != nullptr) gQuitAction();
     }
     return hr;
   } catch (const std::bad_alloc&) {
@@ -418,5 +446,7 @@ HRESULT STDMETHODCALLTYPE Object::Invoke(DISPID dispIdMember, REFIID riid, LCID,
 }
 
 long LiveObjects() { return gLiveObjects.load(); }
+
+void SetQuitAction(void (*action)()) { gQuitAction = action; }
 
 }  // namespace jedsim

@@ -40,6 +40,8 @@ struct World {
   std::unordered_map<std::int64_t, Object*> sectors;
   std::unordered_map<std::uint64_t, Object*> surfaces;  // by SurfaceKey
   std::unordered_map<std::uint64_t, Object*> dummies;
+  // The editor has quit (a scenario's `quit`): every call fails, and nothing is logged.
+  bool quit = false;
 
   void Line(std::string_view text) {
     if (log) log->Line(text);

@@ -604,6 +604,36 @@ TEST_F(EditorTest, CountedFailRulesReachTheNthCallOfTheirKind) {
   EXPECT_TRUE(Logged("surface 0 0 flags I4:5"));
 }
 
+// An editor that quits (HOW `quit`, here by its place among the invokes) logs that call as its
+// last line and does what it does on quitting once (jedsim.exe ends its process); from then on
+// every call and lookup fails as a call to a server that has gone, and releases free its
+// objects without a line.
+TEST_F(EditorTest, AnEditorThatHasQuitAnswersNothingMore) {
+  static int quits;
+  quits = 0;
+  SetQuitAction([] { ++quits; });
+  IDispatch* app = Open("sector\nsurface 0 0 1 4\nfailat 3 quit\n");
+  IDispatch* level = Fetch(app, "Level");                       // invoke 1
+  IDispatch* sector = Fetch(level, "getsector", {Int(0)});      // invoke 2
+  const HRESULT gone = static_cast<HRESULT>(0x800706BEL);       // RPC_S_CALL_FAILED
+  VARIANT result;
+  EXPECT_EQ(Call(sector, "nsurfaces", kGet, {}, &result), gone);  // invoke 3
+  EXPECT_EQ(quits, 1);
+  OleString name = Ole("Version");
+  LPOLESTR names[] = {name.data()};
+  DISPID id = 0;
+  EXPECT_EQ(app->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id), gone);
+  EXPECT_EQ(InvokeId(app, 1, kGet, {}, &result), gone);  // "Version" by its id
+  EXPECT_EQ(quits, 1);
+  sector->Release();
+  level->Release();
+  app->Release();
+  SetQuitAction(nullptr);
+  const std::vector<std::string> lines = LogLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "invoke sector0 nsurfaces 3 () result => quit");
+}
+
 // A sector or surface index outside the level is refused before anything of it is read.
 TEST_F(EditorTest, IndicesOutsideTheLevelAreRefused) {
   IDispatch* app = Open("sector\nsurface 0 0 1 4\nsector\n");

@@ -149,7 +149,7 @@ bool ParseText(const Words& line, std::size_t at, OleString& out, std::string& e
 bool ParseHow(const Words& line, std::size_t at, std::string_view counted, ScriptedFailure& out,
               std::string& error) {
   if (at >= line.words.size()) {
-    error = "missing how the call fails (unknown, exception TEXT or status HEX)";
+    error = "missing how the call fails (unknown, exception TEXT, status HEX or quit)";
     return false;
   }
   const std::string_view how = line.words[at];
@@ -185,7 +185,15 @@ bool ParseHow(const Words& line, std::size_t at, std::string_view counted, Scrip
     out.status = static_cast<HRESULT>(code);
     return true;
   }
-  error = "unknown way to fail: " + std::string(how) + " (unknown, exception or status)";
+  if (how == "quit") {
+    if (line.words.size() != at + 1) {
+      error = "unexpected words after quit";
+      return false;
+    }
+    out.kind = ScriptedFailure::Kind::Quit;
+    return true;
+  }
+  error = "unknown way to fail: " + std::string(how) + " (unknown, exception, status or quit)";
   return false;
 }
 

@@ -15,9 +15,10 @@
 namespace jedsim {
 
 // How a call that a `fail` or `failat` line names fails: the failure the scenario scripts, as
-// opposed to one the editor answers on its own ("No such sector").
+// opposed to one the editor answers on its own ("No such sector"). Quit: the editor quits at
+// that call and answers nothing more.
 struct ScriptedFailure {
-  enum class Kind { UnknownName, Exception, Status };
+  enum class Kind { UnknownName, Exception, Status, Quit };
   Kind kind = Kind::Status;
   OleString text;        // Exception: the description
   HRESULT status = 0;    // Status: what Invoke answers

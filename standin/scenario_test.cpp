@@ -45,8 +45,10 @@ TEST(ScenarioTest, ReadsEveryDirective) {
       "fail * normalx status 0x00000001\n"
       "fail sector12 nsurfaces unknown\n"
       "fail app Version exception \"# not a comment, \\\"#1\\\"\"\n"
+      "fail level GetSurface quit\n"
       "failat 3 status 80004005\n"
       "failat 4 exception\tNo way\n"
+      "failat 5 quit\n"
       "fail app MapMode write 2 status 0x80004005\n"
       "fail * SurfFlags read 1 exception call 2\n"
       "fail level getsector call 18446744073709551615 status 1\n"
@@ -77,7 +79,7 @@ TEST(ScenarioTest, ReadsEveryDirective) {
   EXPECT_TRUE(s.scribble);
   EXPECT_TRUE(s.absent);
 
-  ASSERT_EQ(s.fails.size(), 7u);
+  ASSERT_EQ(s.fails.size(), 8u);
   EXPECT_EQ(s.fails[0].object.kind, ObjectPattern::Kind::Surface);
   EXPECT_EQ(s.fails[0].object.sector, 0);
   EXPECT_EQ(s.fails[0].object.surface, 1);
@@ -89,23 +91,27 @@ TEST(ScenarioTest, ReadsEveryDirective) {
   EXPECT_EQ(s.fails[2].object.sector, 12);
   EXPECT_EQ(s.fails[2].how.kind, ScriptedFailure::Kind::UnknownName);
   EXPECT_EQ(s.fails[3].how.text, Ole("# not a comment, \"#1\""));
-  for (std::size_t k = 0; k < 4; ++k) {
+  EXPECT_EQ(s.fails[4].object.kind, ObjectPattern::Kind::Level);
+  EXPECT_EQ(s.fails[4].how.kind, ScriptedFailure::Kind::Quit);
+  for (std::size_t k = 0; k < 5; ++k) {
     EXPECT_EQ(s.fails[k].which.kind, CallPattern::Kind::Every) << k;
   }
-  EXPECT_EQ(s.fails[4].which.kind, CallPattern::Kind::Write);
-  EXPECT_EQ(s.fails[4].which.nth, 2u);
-  EXPECT_EQ(s.fails[4].member, "MapMode");
-  EXPECT_EQ(s.fails[4].how.status, E_FAIL);
-  EXPECT_EQ(s.fails[5].which.kind, CallPattern::Kind::Read);
-  EXPECT_EQ(s.fails[5].which.nth, 1u);
-  EXPECT_EQ(s.fails[5].how.text, Ole("call 2"));
-  EXPECT_EQ(s.fails[6].which.kind, CallPattern::Kind::Call);
-  EXPECT_EQ(s.fails[6].which.nth, 18446744073709551615u);
-  EXPECT_EQ(s.fails[6].how.kind, ScriptedFailure::Kind::Status);
-  ASSERT_EQ(s.failAts.size(), 2u);
+  EXPECT_EQ(s.fails[5].which.kind, CallPattern::Kind::Write);
+  EXPECT_EQ(s.fails[5].which.nth, 2u);
+  EXPECT_EQ(s.fails[5].member, "MapMode");
+  EXPECT_EQ(s.fails[5].how.status, E_FAIL);
+  EXPECT_EQ(s.fails[6].which.kind, CallPattern::Kind::Read);
+  EXPECT_EQ(s.fails[6].which.nth, 1u);
+  EXPECT_EQ(s.fails[6].how.text, Ole("call 2"));
+  EXPECT_EQ(s.fails[7].which.kind, CallPattern::Kind::Call);
+  EXPECT_EQ(s.fails[7].which.nth, 18446744073709551615u);
+  EXPECT_EQ(s.fails[7].how.kind, ScriptedFailure::Kind::Status);
+  ASSERT_EQ(s.failAts.size(), 3u);
   EXPECT_EQ(s.failAts[0].invoke, 3u);
   EXPECT_EQ(s.failAts[0].how.status, E_FAIL);
   EXPECT_EQ(s.failAts[1].how.text, Ole("No way"));
+  EXPECT_EQ(s.failAts[2].invoke, 5u);
+  EXPECT_EQ(s.failAts[2].how.kind, ScriptedFailure::Kind::Quit);
   EXPECT_EQ(s.source, Ole("J\", help"));
   EXPECT_EQ(Read("source Jed \xE6\x97\xA5 \"x\"\n").source, Ole("Jed \xE6\x97\xA5 \"x\""));
   EXPECT_EQ(Read("source \"\"\n").source, OleString());
@@ -150,6 +156,7 @@ TEST(ScenarioTest, NamesTheFileTheLineAndTheReason) {
       {"generate 1 1 1 1\n", "test.level:1: expected: generate SECTORS SURFACES [SEED]"},
       {"absent now\n", "test.level:1: expected: absent"},
       {"fail app Version unknown now\n", "test.level:1: unexpected words after unknown"},
+      {"fail app release quit now\n", "test.level:1: unexpected words after quit"},
       {"fail app Version status 1 2\n",
        "test.level:1: status needs one hexadecimal status, such as 0x80004005"},
       {"failat 1 status 1 2\n",
@@ -157,10 +164,15 @@ TEST(ScenarioTest, NamesTheFileTheLineAndTheReason) {
       {"fail app\n", "test.level:1: expected: fail OBJECT MEMBER HOW"},
       {"fail surface1 NormalX unknown\n",
        "test.level:1: not an object: surface1 (app, level, sectorS, surfaceS.I or *)"},
+      {"fail sectorx nsurfaces unknown\n",
+       "test.level:1: not an object: sectorx (app, level, sectorS, surfaceS.I or *)"},
+      {"fail lamp Version unknown\n",
+       "test.level:1: not an object: lamp (app, level, sectorS, surfaceS.I or *)"},
+      {"generate 2147483647 1\nsector\n", "test.level:2: too many sectors"},
       {"fail app Version\n",
-       "test.level:1: missing how the call fails (unknown, exception TEXT or status HEX)"},
+       "test.level:1: missing how the call fails (unknown, exception TEXT, status HEX or quit)"},
       {"fail app Version explode\n",
-       "test.level:1: unknown way to fail: explode (unknown, exception or status)"},
+       "test.level:1: unknown way to fail: explode (unknown, exception, status or quit)"},
       {"source  # only a comment\n", "test.level:1: source needs a text (\"\" for an empty one)"},
       {"source \xFF\n", "test.level:1: text that is not UTF-8"},
       {"source \"a\\q\"\n", "test.level:1: only \\\" and \\\\ may follow a backslash"},

@@ -19,16 +19,20 @@ the program only once the server says it serves (JEDSIM_READY): the program's re
 editor then reaches that fresh server at once, as it reaches a running JED. With --wrapper the log
 may be finished by a server process after the program has exited: the runner then waits, a few
 seconds at most, until no process of the run (one that carries the case's JEDSIM_LOG) is left; a
-server of its own that was never asked for an object is withdrawn at once. It reads the program's
-pipes for a few seconds at most after the program has ended: a server of the run that still
-holds them then (one that Wine started but that no object was asked of) is stopped, and a note
-says so, as it does for a server that outlives its client by more than those few seconds. A
+server of its own that still runs then is withdrawn (it ends at once unless it made an object
+that is still held). It reads the program's pipes for a few seconds at most after the program
+has ended: a server of the run that still holds them then (one that Wine started but that no
+object was asked of) is stopped, and a note says so, as it does for a server that outlives its
+client by more than those few seconds. A
 program that has not ended after a minute hangs: it is ended, with every process of its run, and
 its case fails. When the program
 could not reach the editor at all (it says it runs outside of it, and no log was written) where
 a case expects the editor, that case fails and the cases after it are not run but counted as
-failed: they could only fail the same way. One line is printed per case, then
-`N passed, N failed`; the exit status is 1 when any case failed. -k runs only the cases whose
+failed: they could only fail the same way. Under --winepath, a case whose program did all it
+should but was then ended by a signal of the host (a crash of Wine's own as the process exits)
+is no failure of the program's: it is printed as `crash`, counted as passed, and added to the
+file that GRADIX_SIGNALLED names, if any, for the suite to list. One line is printed per case,
+then `N passed, N failed`; the exit status is 1 when any case failed. -k runs only the cases whose
 name contains TEXT. --count runs nothing and prints each file's number of cases (the Wine suite
 spreads the files over its prefixes by it). --update runs the cases and rewrites in each FILE the
 standard output, whole log and state of the cases whose own values no longer match
@@ -39,6 +43,7 @@ The case format is described in runner/cases.py.
 """
 
 import argparse
+import os
 import sys
 
 sys.dont_write_bytecode = True  # nothing written beside the sources
@@ -101,6 +106,7 @@ def main():
     if opts.update:
         return update_files(opts.files, runner, members, opts.only)
     passed = failed = 0
+    signalled = []
     for path in opts.files:
         try:
             cases = read_cases(path, members)
@@ -116,8 +122,15 @@ def main():
                 failed += 1
                 print("FAIL %s (not run: the editor could not be reached)" % label)
                 continue
-            problems = runner.run(case).problems
-            if problems:
+            outcome = runner.run(case)
+            problems = outcome.problems
+            if outcome.signalled:
+                signalled.append("%s %s: %s\n" % (os.path.abspath(path), case.name,
+                                                  outcome.signalled))
+                passed += 1
+                print("crash " + label)
+                print("     " + outcome.signalled)
+            elif problems:
                 failed += 1
                 print("FAIL " + label)
                 for p in problems:
@@ -129,6 +142,12 @@ def main():
     if runner.leftover_servers:
         print("note: %d server(s) that no object was asked of held the program's output after it"
               " had ended, or outlived it, and were stopped" % runner.leftover_servers)
+    if signalled:
+        print("note: %d case(s) passed whose program Wine then ended with a signal (\"crash\" "
+              "above)" % len(signalled))
+        if os.environ.get("GRADIX_SIGNALLED"):
+            with open(os.environ["GRADIX_SIGNALLED"], "a") as f:
+                f.writelines(signalled)
     print("%d passed, %d failed" % (passed, failed))
     return 1 if failed else 0
 

@@ -10,9 +10,12 @@
 // `end` line has been written. A server started by hand, before its client, creates the file
 // that JEDSIM_READY names once its class object is registered: from then on a client's
 // CoCreateInstance reaches it instead of starting a server of its own. Whoever started it
-// withdraws it by deleting that file: a server that no client has asked yet then revokes its
-// class object and ends (one that is merely killed leaves its registration behind, and the
-// next client of the prefix is handed a server that no longer runs).
+// withdraws it by deleting that file: a server that has made no object (no client has asked
+// yet, or it refused the one that asked) then revokes its class object and ends (one that is
+// merely killed leaves its registration behind, and the next client of the prefix is handed a
+// server that no longer runs). A server that COM started and that refused its client ends at
+// its next look, as it has no one to withdraw it. A scenario's `quit` ends the server at once,
+// in the middle of the call it names.
 #include <windows.h>
 
 #include <cstdlib>
@@ -33,7 +36,8 @@ using jedsim::ComPtr;
 constexpr UINT kIdleCheckInterval = 20;
 
 // The class object that COM hands to the client: the core's factory, plus what the server needs
-// to know to end: whether a client has asked for an object, and whether one holds a lock.
+// to know to end: whether it has made an object or refused one, and whether a client holds a
+// lock.
 class ServerFactory final : public IClassFactory {
  public:
   explicit ServerFactory(ComPtr<IClassFactory> core) : core_(std::move(core)) {}
@@ -53,22 +57,29 @@ class ServerFactory final : public IClassFactory {
   ULONG STDMETHODCALLTYPE Release() override { return --refs_; }
 
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
-    served_ = true;
-    return core_->CreateInstance(outer, riid, ppv);
+    const HRESULT status = core_->CreateInstance(outer, riid, ppv);
+    if (SUCCEEDED(status)) {
+      made_ = true;
+    } else {
+      refused_ = true;
+    }
+    return status;
   }
   HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
     locks_ += lock ? 1 : -1;
     return S_OK;
   }
 
-  bool Served() const { return served_; }
+  bool Made() const { return made_; }
+  bool Refused() const { return refused_; }
   bool Locked() const { return locks_ > 0; }
 
  private:
   ComPtr<IClassFactory> core_;
   ULONG refs_ = 0;
   long locks_ = 0;
-  bool served_ = false;
+  bool made_ = false;
+  bool refused_ = false;
 };
 
 // A table-strong marshalling of the class object, held while the server serves, so that the
@@ -122,6 +133,22 @@ bool Withdrawn(const char* path) {
   return GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES;
 }
 
+// Whether the server's work is done: everything it made has been freed (and no client holds a
+// lock), or it made nothing and whoever started it has withdrawn it. A server that made nothing
+// does not end when it refuses its client: the refusal's answer is still on its way then, and a
+// server that ended at its next look (20 ms) was seen on a loaded machine to end before that
+// answer had left (the client then read RPC_S_CALL_FAILED or ERROR_NOACCESS as the status of its
+// CoCreateInstance). Started by COM, a server has no one to withdraw it and ends so all the same.
+bool Done(const ServerFactory& factory, const char* ready) {
+  if (factory.Made()) return !factory.Locked() && jedsim::LiveObjects() == 0;
+  return ready ? Withdrawn(ready) : factory.Refused();
+}
+
+// The end of a server whose scenario has the editor quit: at once, in the middle of the call,
+// with a status of its own.
+constexpr UINT kQuitStatus = 3;
+void QuitAtOnce() { TerminateProcess(GetCurrentProcess(), kQuitStatus); }
+
 bool HasSwitch(const char* commandLine, const char* name) {
   for (const char* p = commandLine; *p;) {
     while (*p == ' ' || *p == '\t') ++p;
@@ -151,11 +178,7 @@ int ServeWith(ServerFactory& factory) {
   SetTimer(nullptr, 0, kIdleCheckInterval, nullptr);
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-    if (message.message == WM_TIMER && message.hwnd == nullptr &&
-        (factory.Served() ? !factory.Locked() && jedsim::LiveObjects() == 0
-                          : ready && Withdrawn(ready))) {
-      break;
-    }
+    if (message.message == WM_TIMER && message.hwnd == nullptr && Done(factory, ready)) break;
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
@@ -165,6 +188,7 @@ int ServeWith(ServerFactory& factory) {
 
 int Serve() {
   if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
+  jedsim::SetQuitAction(QuitAtOnce);
   // The factory outlives COM on this thread, which lets go of whatever it still holds of the
   // factory when it is uninitialised.
   ServerFactory factory(ComPtr<IClassFactory>(jedsim::NewAppFactory()));

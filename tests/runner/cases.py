@@ -35,6 +35,8 @@ Keys:
     args:         command-line arguments, split like a shell line
     stdout:       the exact bytes expected on standard output (text)
     status:       the expected exit status
+    server-status: with --server, the exit status of the editor's server that the runner started
+                  for the case (jedsim.exe ends with 3 where its scenario has it quit)
     log:          the whole log, line for line (log patterns)
     log-seq:      lines that must appear in the log in this order, others between them allowed
     log-not:      lines that must appear nowhere in the log
@@ -153,7 +155,8 @@ class _Demo:
 
 DEMO = _Demo()
 KEYS = {"scenario", "scenario+", "stdin", "stdin-from", "stdout-to", "stderr-to", "env", "args",
-        "stdout", "status", "log", "log-seq", "log-not", "log-once", "state", "debug"}
+        "stdout", "status", "log", "log-seq", "log-not", "log-once", "state", "debug",
+        "server-status"}
 
 
 # ----------------------------------------------------------------------------------------------
@@ -363,6 +366,7 @@ def compile_case(case, members):
                                 else " ".join(v["args"][1])) if "args" in v else []
         case.stdout = text_value(v["stdout"], True) if "stdout" in v else None
         case.status = int(v["status"][1]) if "status" in v else None
+        case.server_status = int(v["server-status"][1]) if "server-status" in v else None
         for key in ("log", "log-seq", "log-not", "log-once", "state"):
             if key in v:
                 kind, raw = v[key]

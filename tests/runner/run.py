@@ -13,7 +13,8 @@ from runner.checks import (check_debug, check_log, debug_channel, stdout_diff, s
 from runner import child
 from runner.child import CASE_GUARD_SECONDS, broken_pipe, read_log
 from runner.texts import NOT_JED, scenario_bytes
-from runner.wine import LOG_WAIT_SECONDS, stop_servers_of, wait_for_run, windows_path
+from runner.wine import (LOG_WAIT_SECONDS, stop_servers_of, wait_for_run, windows_path,
+                         wine_signal)
 
 # How long a server started for a case may take to say that it serves.
 SERVER_START_SECONDS = 30.0
@@ -21,16 +22,20 @@ SERVER_START_SECONDS = 30.0
 
 class Outcome:
     """What a case's run left: the problems found (none: it passed), the exit status, standard
-    output, the log's lines (None: no log was written), the debugger's channel (None: not read)
-    and whether the program hung."""
+    output, the log's lines (None: no log was written), the debugger's channel (None: not read),
+    whether the program hung, the exit status of the editor's server that the runner started (None:
+    none), and, for a run that Wine ended with a signal after all else was right, what to say of it
+    (None: no such run)."""
 
-    def __init__(self, problems, status, stdout, log, channel, hung=False):
+    def __init__(self, problems, status, stdout, log, channel, hung=False, server_status=None):
         self.problems = problems
         self.status = status
         self.stdout = stdout
         self.log = log
         self.channel = channel
         self.hung = hung
+        self.server_status = server_status
+        self.signalled = None
 
 
 def problems_of(case, outcome):
@@ -41,6 +46,10 @@ def problems_of(case, outcome):
                         % CASE_GUARD_SECONDS)
     if case.status is not None and outcome.status != case.status:
         problems.append("exit status %d, expected %d" % (outcome.status, case.status))
+    if case.server_status is not None and outcome.server_status is not None and \
+            outcome.server_status != case.server_status:
+        problems.append("the editor's server ended with status %d, expected %d"
+                        % (outcome.server_status, case.server_status))
     if case.stdout is not None and not stdout_matches(case.stdout, outcome.stdout):
         problems.append("standard output differs:")
         problems += ["  " + d for d in stdout_diff(case.stdout, outcome.stdout)]
@@ -137,9 +146,10 @@ class Runner:
             # no object was made, and no log is coming.
             outside = (NOT_JED.encode() in proc.stdout
                        and (case.stdout is None or NOT_JED not in case.stdout))
-            if server is not None and server.poll() is None and read_log(log_path) is None:
-                # Never asked for an object: no log is coming. Withdrawn, it revokes its class
-                # object and ends (wait_for_run); killed, it would leave it registered.
+            if server is not None and server.poll() is None:
+                # Its client has ended: a server that made no object (never asked, or it refused
+                # the client) revokes its class object and ends once withdrawn; killed, it would
+                # leave it registered. One that made an object ends when that is freed.
                 os.remove(server.ready)
             # The server this case started ends once its client has let go of it: that wait
             # needs no look at every process of the machine, which the one below makes (for a
@@ -163,8 +173,12 @@ class Runner:
                    else None)
 
         outcome = Outcome([], proc.returncode, proc.stdout, log if text is not None else None,
-                          channel, hung)
+                          channel, hung, server.returncode if server is not None else None)
         problems = problems_of(case, outcome)
+        if self.winepath:
+            outcome.signalled = wine_signal(case, outcome, problems)
+            if outcome.signalled:
+                problems = []
         if problems and proc.stderr:
             problems.append("standard error:")
             problems += ["  " + l for l in proc.stderr.decode("utf-8", "replace").splitlines()]

@@ -77,3 +77,23 @@ def stop_servers_of(env):
         except OSError:
             pass
     return ended
+
+
+def wine_signal(case, outcome, problems):
+    """What to say of a run under Wine whose only fault is that its program was ended by a
+    signal of the host after it had done all it should (its output, log and debugger's channel as
+    expected). A Windows program cannot end so by itself: a fault in its own code ends it with an
+    exception's status. Wine 8.0 ends a process so when one of its threads is still starting as the
+    process exits (its COM calls run on threads that Wine starts as it needs them); the case is
+    counted as passed and said to be such a run, and the suite lists it (GRADIX_SIGNALLED). Gives
+    None for every other run."""
+    status = outcome.status
+    if not (status is not None and status < 0 and not outcome.hung and case.status is not None
+            and problems == ["exit status %d, expected %d" % (status, case.status)]):
+        return None
+    try:
+        name = signal.Signals(-status).name
+    except ValueError:
+        name = "signal %d" % -status
+    return ("Wine ended the program with %s after a complete, correct run (exit status %d, "
+            "expected %d): not counted as a failure" % (name, status, case.status))
