@@ -191,11 +191,11 @@ TEST(ScenarioTest, NamesTheFileTheLineAndTheReason) {
        "test.level:1: expected: write N, with N counting from 1"},
       {"fail app MapMode write\n", "test.level:1: expected: write N, with N counting from 1"},
       {"fail app MapMode write 1\n",
-       "test.level:1: missing how the call fails (unknown, exception TEXT or status HEX)"},
+       "test.level:1: missing how the call fails (unknown, exception TEXT, status HEX or quit)"},
       {"fail app Version call 2 unknown\n",
        "test.level:1: unknown is a failure of the name lookup, which call N does not count"},
       {"fail app MapMode read 1 write 1 status 1\n",
-       "test.level:1: unknown way to fail: write (unknown, exception or status)"},
+       "test.level:1: unknown way to fail: write (unknown, exception, status or quit)"},
       {"failat 2 unknown\n",
        "test.level:1: unknown is a failure of the name lookup, which failat does not count"},
   };
