@@ -1,10 +1,10 @@
 #include "objects.h"
 
 #include <algorithm>
-#include <new>
 #include <type_traits>
 #include <vector>
 
+#include "boundary.h"
 #include "com_ptr.h"
 #include "jedsim.h"
 #include "members.h"
@@ -283,10 +283,8 @@ HRESULT STDMETHODCALLTYPE Object::GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames
     }
     // The editor's members take no named arguments, so a lookup of argument names fails.
     return member != nullptr && cNames == 1 ? S_OK : DISP_E_UNKNOWNNAME;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
   } catch (...) {
-    return E_UNEXPECTED;
+    return FailureStatus();
   }
 }
 
@@ -391,10 +389,8 @@ HRESULT STDMETHODCALLTYPE Object::Invoke(DISPID dispIdMember, REFIID riid, LCID,
       w.log->Line(line);
     }
     return hr;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
   } catch (...) {
-    return E_UNEXPECTED;
+    return FailureStatus();
   }
 }
 
