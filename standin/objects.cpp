@@ -7,7 +7,6 @@
 #include "boundary.h"
 #include "com_ptr.h"
 #include "jedsim.h"
-#include "members.h"
 
 namespace jedsim {
 
@@ -354,13 +353,17 @@ HRESULT STDMETHODCALLTYPE Object::Invoke(DISPID dispIdMember, REFIID riid, LCID,
         if (p->cNamedArgs != 0) return DISP_E_NONAMEDARGS;
         if ((wFlags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)) == 0) return DISP_E_MEMBERNOTFOUND;
       }
-      Call call(*this, *p, put, putValue, pVarResult != nullptr);
+      Call call(w.scenario, w.mapMode, ObjectKey{kind_, sector_, surface_}, *p, put, putValue);
       HRESULT hr = InvokeMember(*member, call);
+      if (SUCCEEDED(hr) && member->use == Member::Use::Release) released_ = true;
       if (hr == DISP_E_TYPEMISMATCH && puArgErr != nullptr) *puArgErr = call.argError;
       if (hr == DISP_E_EXCEPTION) return Raise(pExcepInfo, call.exception);
       if (FAILED(hr) || pVarResult == nullptr) return hr;
-      ComPtr<Object> object = std::move(call.object);
-      if (!object && call.hasValue && call.value.vt == VT_DISPATCH) {
+      ComPtr<Object> object;
+      if (call.object) {
+        object = ComPtr<Object>(Get(world_, call.object->kind, call.object->sector,
+                                    call.object->surface));
+      } else if (call.hasValue && call.value.vt == VT_DISPATCH) {
         object = ComPtr<Object>(Get(world_, Kind::Dummy));
       }
       if (object) {
