@@ -381,6 +381,9 @@ HRESULT STDMETHODCALLTYPE Object::Invoke(DISPID dispIdMember, REFIID riid, LCID,
       return hr;
     };
 
+    if (w.log && w.scenario.logRefs) {
+      w.log->Line("refs " + Name() + " " + std::to_string(References()));
+    }
     const HRESULT hr = run();
     if (w.log) {
       if (hr != S_OK) {

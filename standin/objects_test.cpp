@@ -224,6 +224,40 @@ TEST_F(EditorTest, EveryLineIsInTheFileAsSoonAsItIsWritten) {
   surface->Release();
 }
 
+// With "logrefs", every Invoke, a failed one too, is logged after the references held on the
+// object called as the call arrives; a name lookup is not.
+TEST_F(EditorTest, LogsTheReferencesOfTheObjectCalledWhenTheScenarioAsks) {
+  IDispatch* app = Open("logrefs\nsector\n");
+  IDispatch* level = Fetch(app, "Level");
+  VARIANT result;
+  level->AddRef();
+  ASSERT_EQ(Call(level, "Nsectors", kGet, {}, &result), S_OK);
+  level->Release();
+  ASSERT_EQ(Call(level, "Nsectors", kGet, {}, &result), S_OK);
+  EXPECT_EQ(Call(level, "getsector", kGet, {Int(1)}, &result), DISP_E_EXCEPTION);
+  level->Release();
+  app->Release();
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{
+                            "create app",
+                            "lookup app Level",
+                            "refs app 1",
+                            "invoke app Level 3 () result => DISPATCH:level",
+                            "lookup level Nsectors",
+                            "refs level 2",
+                            "invoke level Nsectors 3 () result => I4:1",
+                            "lookup level Nsectors",
+                            "refs level 1",
+                            "invoke level Nsectors 3 () result => I4:1",
+                            "lookup level getsector",
+                            "refs level 1",
+                            "invoke level getsector 3 (I4:1) result => fail 0x80020009",
+                            "free level",
+                            "free app",
+                            "end",
+                            "mapmode I4:0",
+                        }));
+}
+
 TEST_F(EditorTest, OneObjectPerIndexWhileHeldAndHeldCountsAtTheEnd) {
   IDispatch* app = Open("sector\nsurface 0 0 1 4\nsurface 1 0 0 5\nsector\nsector\n");
   IDispatch* level = Fetch(app, "Level");

@@ -267,6 +267,11 @@ bool ReadLine(const Words& line, Scenario& s, std::string& error) {
     s.absent = true;
     return true;
   }
+  if (directive == "logrefs") {
+    if (!expect(1, "logrefs")) return false;
+    s.logRefs = true;
+    return true;
+  }
   if (directive == "fail") {
     FailRule rule;
     if (w.size() < 3) {

@@ -57,6 +57,7 @@ struct Scenario {
   std::vector<Selection> selections;
   bool scribble = false;
   bool absent = false;
+  bool logRefs = false;  // the log gives each Invoke the reference count of the object called
   std::vector<FailRule> fails;
   std::vector<FailAtRule> failAts;
 };
