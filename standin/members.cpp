@@ -30,13 +30,11 @@ HRESULT AnswerObject(Call& call, Kind kind, std::int64_t sector = 0, std::int64_
 
 Value CountAsI4(std::int64_t count) { return Value::I4(static_cast<std::int32_t>(count)); }
 
-// A property write stores any value but an object.
+// A property write stores any value but an object. The value refused is rgvarg[0], the index
+// that argError holds from the start.
 HRESULT Store(Call& call, Value& into) {
   Value v;
-  if (!ValueFromVariant(*call.putValue, v)) {
-    call.argError = 0;
-    return DISP_E_TYPEMISMATCH;
-  }
+  if (!ValueFromVariant(*call.putValue, v)) return DISP_E_TYPEMISMATCH;
   into = std::move(v);
   return S_OK;
 }

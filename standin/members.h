@@ -20,9 +20,9 @@ enum class ObjectKind { App, Level, Sector, Surface, Dummy };
 // One of the editor's objects by its kind and indices (a sector's index; a surface's sector and
 // index), as the world keeps it.
 struct ObjectKey {
-  ObjectKind kind = ObjectKind::App;
-  std::int64_t sector = 0;
-  std::int64_t surface = 0;
+  ObjectKind kind;
+  std::int64_t sector;
+  std::int64_t surface;
 };
 
 struct Call;

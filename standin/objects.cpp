@@ -363,7 +363,7 @@ HRESULT STDMETHODCALLTYPE Object::Invoke(DISPID dispIdMember, REFIID riid, LCID,
       if (call.object) {
         object = ComPtr<Object>(Get(world_, call.object->kind, call.object->sector,
                                     call.object->surface));
-      } else if (call.hasValue && call.value.vt == VT_DISPATCH) {
+      } else if (call.value.vt == VT_DISPATCH) {  // EMPTY where the member gave no value
         object = ComPtr<Object>(Get(world_, Kind::Dummy));
       }
       if (object) {

@@ -67,9 +67,7 @@ class Object final : public IDispatch {
   std::int64_t Sector() const { return sector_; }
   std::int64_t Surface() const { return surface_; }
   ULONG References() const { return refs_.load(); }
-  bool Released() const { return released_; }
   World& GetWorld() { return *world_; }
-  const std::shared_ptr<World>& SharedWorld() { return world_; }
 
   // "app", "level", "sector2", "surface0.3", "dummy1".
   std::string Name() const;

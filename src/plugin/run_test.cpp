@@ -22,6 +22,7 @@
 #include "jedsim.h"
 #include "support/fake_console.h"
 #include "support/host_values.h"
+#include "support/scratch_path.h"
 #ifndef _WIN32
 #include "support/scoped_locale.h"
 #endif
@@ -40,9 +41,8 @@ class Editor {
  public:
   explicit Editor(std::string scenario)
       : scenario_(std::move(scenario)),
-        logPath_(::testing::TempDir() + "gradix_run_test_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
-                 std::to_string(++made_) + ".log") {}
+        logPath_(test_support::ScratchPath("gradix_run_test",
+                                           "_" + std::to_string(++made_) + ".log")) {}
   ~Editor() { std::remove(logPath_.c_str()); }
   Editor(const Editor&) = delete;
   Editor& operator=(const Editor&) = delete;
