@@ -24,8 +24,7 @@ STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
   *ppv = nullptr;
   if (!IsEqualCLSID(rclsid, jedsim::kAppClsid)) return CLASS_E_CLASSNOTAVAILABLE;
   try {
-    jedsim::ComPtr<IClassFactory> factory(jedsim::NewAppFactory());
-    if (!factory) return E_OUTOFMEMORY;
+    const jedsim::ComPtr<IClassFactory> factory(jedsim::NewAppFactory());
     return factory->QueryInterface(riid, ppv);
   } catch (...) {
     return jedsim::FailureStatus();
