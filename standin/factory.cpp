@@ -1,9 +1,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <string>
 
+#include "boundary.h"
 #include "com_ptr.h"
 #include "jedsim.h"
 #include "objects.h"
@@ -65,24 +65,15 @@ HRESULT Create(const std::string* text, std::string_view name, const char* level
     world->mapMode = world->scenario.mapMode;
     const ComPtr<Object> app(NewApp(std::move(world)));
     return app->QueryInterface(riid, ppv);
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
   } catch (...) {
-    return E_UNEXPECTED;
+    return FailureStatus();
   }
 }
 
 class AppFactory final : public IClassFactory {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) override {
-    if (ppvObject == nullptr) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
-      AddRef();
-      *ppvObject = static_cast<IClassFactory*>(this);
-      return S_OK;
-    }
-    *ppvObject = nullptr;
-    return E_NOINTERFACE;
+    return QueryClassFactory(this, riid, ppvObject);
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
   ULONG STDMETHODCALLTYPE Release() override {
@@ -123,7 +114,7 @@ HRESULT CreateApplicationFromText(std::string_view scenario, std::string_view na
     const std::string text(scenario);
     return Create(&text, name, nullptr, logPath, riid, ppv);
   } catch (...) {
-    return E_OUTOFMEMORY;
+    return FailureStatus();
   }
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 // By the enumerators' values, in their order (a dummy object has no members).
 constexpr const char* kObjects[] = {"app", "level", "sector", "surface"};
-static_assert(std::size(kObjects) == static_cast<std::size_t>(jedsim::Object::Kind::Dummy));
+static_assert(std::size(kObjects) == static_cast<std::size_t>(jedsim::ObjectKind::Dummy));
 
 }  // namespace
 

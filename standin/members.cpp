@@ -8,7 +8,7 @@ namespace jedsim {
 
 namespace {
 
-using Kind = Object::Kind;
+using Kind = ObjectKind;
 using Use = Member::Use;
 using Arg = Args::Kind;
 
@@ -24,51 +24,44 @@ HRESULT Answer(Call& call, const Value& value) {
 }
 
 HRESULT AnswerObject(Call& call, Kind kind, std::int64_t sector = 0, std::int64_t surface = 0) {
-  // A caller that wants no result takes no reference, so none is made for it.
-  if (call.wantResult) {
-    call.object = ComPtr<Object>(Object::Get(call.self.SharedWorld(), kind, sector, surface));
-  }
+  call.object = ObjectKey{kind, sector, surface};
   return S_OK;
 }
 
 Value CountAsI4(std::int64_t count) { return Value::I4(static_cast<std::int32_t>(count)); }
 
-// A property write stores any value but an object.
+// A property write stores any value but an object. The value refused is rgvarg[0], the index
+// that argError holds from the start.
 HRESULT Store(Call& call, Value& into) {
   Value v;
-  if (!ValueFromVariant(*call.putValue, v)) {
-    call.argError = 0;
-    return DISP_E_TYPEMISMATCH;
-  }
+  if (!ValueFromVariant(*call.putValue, v)) return DISP_E_TYPEMISMATCH;
   into = std::move(v);
   return S_OK;
 }
 
-World& WorldOf(Call& call) { return call.self.GetWorld(); }
-Level& LevelOf(Call& call) { return *WorldOf(call).scenario.level; }
+Level& LevelOf(Call& call) { return *call.scenario.level; }
 
 // ---- app
 
-HRESULT Version(Call& call) { return Answer(call, WorldOf(call).scenario.version); }
+HRESULT Version(Call& call) { return Answer(call, call.scenario.version); }
 
 HRESULT LevelObject(Call& call) { return AnswerObject(call, Kind::Level); }
 
 HRESULT MapMode(Call& call) {
-  World& w = WorldOf(call);
-  return call.put ? Store(call, w.mapMode) : Answer(call, w.mapMode);
+  return call.put ? Store(call, call.mapMode) : Answer(call, call.mapMode);
 }
 
 HRESULT UpdateMap(Call&) { return S_OK; }
 
 // The optional argument is accepted and has no effect.
 HRESULT NMultiSelected(Call& call) {
-  const Scenario& s = WorldOf(call).scenario;
+  const Scenario& s = call.scenario;
   if (s.selected) return Answer(call, *s.selected);
   return Answer(call, CountAsI4(static_cast<std::int64_t>(s.selections.size())));
 }
 
 HRESULT GetSelectedSF(Call& call) {
-  const Scenario& s = WorldOf(call).scenario;
+  const Scenario& s = call.scenario;
   const std::int64_t index = call.integer[0];
   if (index < 0 || static_cast<std::uint64_t>(index) >= s.selections.size()) {
     return Fail(call, "No such selection");
@@ -84,7 +77,7 @@ HRESULT GetSelectedSF(Call& call) {
 // ---- level
 
 HRESULT Nsectors(Call& call) {
-  const Scenario& s = WorldOf(call).scenario;
+  const Scenario& s = call.scenario;
   return Answer(call, s.nsectors ? *s.nsectors : CountAsI4(s.level->SectorCount()));
 }
 
@@ -98,7 +91,7 @@ HRESULT GetSurface(Call& call) {
   const std::int64_t sector = call.integer[0];
   const std::int64_t surface = call.integer[1];
   // Written before the indices are checked, as a careless editor would.
-  if (WorldOf(call).scenario.scribble) {
+  if (call.scenario.scribble) {
     WriteIntegerThrough(call.Arg(0), 999);
     WriteIntegerThrough(call.Arg(1), 999);
   }
@@ -111,20 +104,20 @@ HRESULT GetSurface(Call& call) {
 // ---- sector
 
 HRESULT Nsurfaces(Call& call) {
-  return Answer(call, LevelOf(call).NsurfacesAnswer(call.self.Sector()));
+  return Answer(call, LevelOf(call).NsurfacesAnswer(call.self.sector));
 }
 
 // ---- surface
 
 template <int Axis>
 HRESULT Normal(Call& call) {
-  return Answer(call, LevelOf(call).Normal(call.self.Sector(), call.self.Surface(), Axis));
+  return Answer(call, LevelOf(call).Normal(call.self.sector, call.self.surface, Axis));
 }
 
 HRESULT SurfFlags(Call& call) {
   Level& level = LevelOf(call);
-  const std::int64_t s = call.self.Sector();
-  const std::int64_t i = call.self.Surface();
+  const std::int64_t s = call.self.sector;
+  const std::int64_t i = call.self.surface;
   if (!call.put) return Answer(call, level.Flags(s, i));
   Value flags;
   if (HRESULT hr = Store(call, flags); FAILED(hr)) return hr;
@@ -224,10 +217,7 @@ HRESULT InvokeMember(const Member& m, Call& call) {
       return DISP_E_TYPEMISMATCH;
     }
   }
-  if (m.use == Use::Release) {
-    call.self.MarkReleased();
-    return S_OK;
-  }
+  if (m.use == Use::Release) return S_OK;
   return m.answer(call);
 }
 

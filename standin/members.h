@@ -1,16 +1,30 @@
 // The members of the editor's objects, one row each in one table (members.cpp): the object it
 // belongs to, its name, how it is used, the arguments it takes and the handler that answers it.
 // A new member is a row and its handler; its dispatch id follows from its place in the table.
+// A member answers from what its call brings (the scenario, the map mode, the indices of the
+// object called); the COM objects themselves, which make the calls, stand above (objects.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <optional>
 
-#include "com_ptr.h"
-#include "objects.h"
+#include "scenario.h"
 
 namespace jedsim {
+
+// The kinds of the editor's objects. The members belong to the first four; a dummy, the object
+// that a DISPATCH value hands out, has none.
+enum class ObjectKind { App, Level, Sector, Surface, Dummy };
+
+// One of the editor's objects by its kind and indices (a sector's index; a surface's sector and
+// index), as the world keeps it.
+struct ObjectKey {
+  ObjectKind kind;
+  std::int64_t sector;
+  std::int64_t surface;
+};
 
 struct Call;
 
@@ -34,7 +48,7 @@ struct Member {
     Property,  // read and written
     Release,   // called; afterwards the object refuses every further call
   };
-  Object::Kind object;
+  ObjectKind object;
   const char* name;  // the spelling the log shows
   Use use;
   Args args;
@@ -45,26 +59,31 @@ struct Member {
 std::span<const Member> Members();
 
 // Names match without regard to ASCII letter case.
-const Member* FindMember(Object::Kind kind, const OLECHAR* name);
-const Member* FindMember(Object::Kind kind, DISPID id);
+const Member* FindMember(ObjectKind kind, const OLECHAR* name);
+const Member* FindMember(ObjectKind kind, DISPID id);
 DISPID DispatchIdOf(const Member& member);
 
 // One Invoke of a member, after the checks that every member shares.
 struct Call {
-  Call(Object& self, const DISPPARAMS& params, bool put, const VARIANT* putValue,
-       bool wantResult)
-      : self(self), params(params), put(put), putValue(putValue), wantResult(wantResult) {}
+  Call(Scenario& scenario, Value& mapMode, const ObjectKey& self, const DISPPARAMS& params,
+       bool put, const VARIANT* putValue)
+      : scenario(scenario), mapMode(mapMode), self(self), params(params), put(put),
+        putValue(putValue) {}
 
-  Object& self;
+  // The world the call arrived in: its scenario and the map mode it holds now.
+  Scenario& scenario;
+  Value& mapMode;
+  const ObjectKey self;       // the object called
   const DISPPARAMS& params;
   bool put;                   // a property write; `putValue` is the value written
   const VARIANT* putValue;
-  bool wantResult;
   std::int64_t integer[Args::kMost] = {};  // the Args::Kind::Integer arguments, in call order
   // What the member answers.
   bool hasValue = false;
   Value value;                // a DISPATCH value: a new dummy is made for it
-  ComPtr<Object> object;      // an object handed out
+  // An object handed out. The caller makes it, and only for a caller that wants a result: one
+  // that wants none takes no reference, so none is made for it.
+  std::optional<ObjectKey> object;
   OleString exception;        // with DISP_E_EXCEPTION
   UINT argError = 0;          // with DISP_E_TYPEMISMATCH: the index in rgvarg
 
@@ -74,6 +93,8 @@ struct Call {
   UINT ArgIndex(UINT k) const { return params.cArgs - 1 - k; }
 };
 
+// Checks the call's arguments against the member's and answers it. A release answers S_OK and
+// nothing else: the object called refuses every later call (objects.cpp).
 HRESULT InvokeMember(const Member& member, Call& call);
 
 }  // namespace jedsim

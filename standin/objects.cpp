@@ -1,13 +1,12 @@
 #include "objects.h"
 
 #include <algorithm>
-#include <new>
 #include <type_traits>
 #include <vector>
 
+#include "boundary.h"
 #include "com_ptr.h"
 #include "jedsim.h"
-#include "members.h"
 
 namespace jedsim {
 
@@ -319,10 +318,8 @@ HRESULT STDMETHODCALLTYPE Object::GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames
     }
     // The editor's members take no named arguments, so a lookup of argument names fails.
     return member != nullptr && cNames == 1 ? S_OK : DISP_E_UNKNOWNNAME;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
   } catch (...) {
-    return E_UNEXPECTED;
+    return FailureStatus();
   }
 }
 
@@ -394,13 +391,17 @@ HRESULT STDMETHODCALLTYPE Object::Invoke(DISPID dispIdMember, REFIID riid, LCID,
         if (p->cNamedArgs != 0) return DISP_E_NONAMEDARGS;
         if ((wFlags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)) == 0) return DISP_E_MEMBERNOTFOUND;
       }
-      Call call(*this, *p, put, putValue, pVarResult != nullptr);
+      Call call(w.scenario, w.mapMode, ObjectKey{kind_, sector_, surface_}, *p, put, putValue);
       HRESULT hr = InvokeMember(*member, call);
+      if (SUCCEEDED(hr) && member->use == Member::Use::Release) released_ = true;
       if (hr == DISP_E_TYPEMISMATCH && puArgErr != nullptr) *puArgErr = call.argError;
       if (hr == DISP_E_EXCEPTION) return Raise(pExcepInfo, w.scenario.source, call.exception);
       if (FAILED(hr) || pVarResult == nullptr) return hr;
-      ComPtr<Object> object = std::move(call.object);
-      if (!object && call.hasValue && call.value.vt == VT_DISPATCH) {
+      ComPtr<Object> object;
+      if (call.object) {
+        object = ComPtr<Object>(Get(world_, call.object->kind, call.object->sector,
+                                    call.object->surface));
+      } else if (call.value.vt == VT_DISPATCH) {  // EMPTY where the member gave no value
         object = ComPtr<Object>(Get(world_, Kind::Dummy));
       }
       if (object) {
@@ -418,6 +419,9 @@ HRESULT STDMETHODCALLTYPE Object::Invoke(DISPID dispIdMember, REFIID riid, LCID,
       return hr;
     };
 
+    if (w.log && w.scenario.logRefs) {
+      w.log->Line("refs " + Name() + " " + std::to_string(References()));
+    }
     const HRESULT hr = run();
     if (w.log) {
       if (quits) {
@@ -438,10 +442,8 @@ HRESULT STDMETHODCALLTYPE Object::Invoke(DISPID dispIdMember, REFIID riid, LCID,
       if (gQuitAction != nullptr) gQuitAction();
     }
     return hr;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
   } catch (...) {
-    return E_UNEXPECTED;
+    return FailureStatus();
   }
 }
 

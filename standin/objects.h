@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "log.h"
+#include "members.h"
 #include "scenario.h"
 
 namespace jedsim {
@@ -50,7 +51,7 @@ struct World {
 
 class Object final : public IDispatch {
  public:
-  enum class Kind { App, Level, Sector, Surface, Dummy };
+  using Kind = ObjectKind;
 
   // The object of that kind and index, from the table or new, with one reference for the
   // caller. A dummy is always new.
@@ -72,10 +73,7 @@ class Object final : public IDispatch {
   std::int64_t Sector() const { return sector_; }
   std::int64_t Surface() const { return surface_; }
   ULONG References() const { return refs_.load(); }
-  bool Released() const { return released_; }
-  void MarkReleased() { released_ = true; }
   World& GetWorld() { return *world_; }
-  const std::shared_ptr<World>& SharedWorld() { return world_; }
 
   // "app", "level", "sector2", "surface0.3", "dummy1".
   std::string Name() const;

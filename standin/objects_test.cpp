@@ -15,6 +15,7 @@
 
 #include "jedsim.h"
 #include "objects.h"
+#include "support/scratch_path.h"
 #include "text.h"
 
 namespace jedsim {
@@ -24,6 +25,12 @@ VARIANT Int(std::int32_t v) {
   VARIANT out;
   out.vt = VT_I4;
   out.lVal = v;
+  return out;
+}
+VARIANT Object(IDispatch* object) {
+  VARIANT out;
+  out.vt = VT_DISPATCH;
+  out.pdispVal = object;
   return out;
 }
 VARIANT IntRef(std::int32_t& v) {
@@ -50,19 +57,19 @@ class EditorTest : public ::testing::Test {
   }
 
   // Looks `name` up and invokes it; arguments in call order. The result, if asked for, is
-  // left in *result for the caller to clear.
+  // left in *result for the caller to clear; *argError, if given, receives puArgErr.
   HRESULT Call(IDispatch* target, const char* name, WORD flags, std::vector<VARIANT> args = {},
-               VARIANT* result = nullptr, EXCEPINFO* excep = nullptr) {
+               VARIANT* result = nullptr, EXCEPINFO* excep = nullptr, UINT* argError = nullptr) {
     OleString wide = Ole(name);
     LPOLESTR names[] = {wide.data()};
     DISPID id = 0;
     HRESULT hr = target->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
     if (FAILED(hr)) return hr;
-    return InvokeId(target, id, flags, std::move(args), result, excep);
+    return InvokeId(target, id, flags, std::move(args), result, excep, argError);
   }
 
   HRESULT InvokeId(IDispatch* target, DISPID id, WORD flags, std::vector<VARIANT> args,
-                   VARIANT* result, EXCEPINFO* excep = nullptr) {
+                   VARIANT* result, EXCEPINFO* excep = nullptr, UINT* argError = nullptr) {
     std::vector<VARIANT> reversed(args.rbegin(), args.rend());
     DISPID put = DISPID_PROPERTYPUT;
     DISPPARAMS params{reversed.data(), flags == DISPATCH_PROPERTYPUT ? &put : nullptr,
@@ -72,7 +79,8 @@ class EditorTest : public ::testing::Test {
     EXCEPINFO local{};
     UINT argErr = 0;
     const HRESULT hr = target->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result,
-                                      excep != nullptr ? excep : &local, &argErr);
+                                      excep != nullptr ? excep : &local,
+                                      argError != nullptr ? argError : &argErr);
     if (excep == nullptr) {
       SysFreeString(local.bstrDescription);
       SysFreeString(local.bstrSource);
@@ -117,8 +125,7 @@ class EditorTest : public ::testing::Test {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
   }
 
-  std::string logPath = ::testing::TempDir() + "jedsim_objects_test_" +
-                         ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log";
+  std::string logPath = test_support::ScratchPath("jedsim_objects_test", ".log");
 };
 
 constexpr WORD kGet = DISPATCH_METHOD | DISPATCH_PROPERTYGET;
@@ -222,6 +229,47 @@ TEST_F(EditorTest, EveryLineIsInTheFileAsSoonAsItIsWritten) {
             (std::vector<std::string>{"free level", "free app", "end", "held surface0.0 1",
                                       "mapmode I4:0", "surface 0 0 flags I4:4"}));
   surface->Release();
+}
+
+// With "logrefs", every Invoke, a failed one too, is logged after the references held on the
+// object called as the call arrives; a name lookup is not.
+TEST_F(EditorTest, LogsTheReferencesOfTheObjectCalledWhenTheScenarioAsks) {
+  IDispatch* app = Open("logrefs\nsector\n");
+  IDispatch* level = Fetch(app, "Level");
+  VARIANT result;
+  level->AddRef();
+  ASSERT_EQ(Call(level, "Nsectors", kGet, {}, &result), S_OK);
+  level->Release();
+  ASSERT_EQ(Call(level, "Nsectors", kGet, {}, &result), S_OK);
+  EXPECT_EQ(Call(level, "getsector", kGet, {Int(1)}, &result), DISP_E_EXCEPTION);
+  level->Release();
+  app->Release();
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{
+                            "create app",
+                            "lookup app Level",
+                            "refs app 1",
+                            "invoke app Level 3 () result => DISPATCH:level",
+                            "lookup level Nsectors",
+                            "refs level 2",
+                            "invoke level Nsectors 3 () result => I4:1",
+                            "lookup level Nsectors",
+                            "refs level 1",
+                            "invoke level Nsectors 3 () result => I4:1",
+                            "lookup level getsector",
+                            "refs level 1",
+                            "invoke level getsector 3 (I4:1) result => fail 0x80020009",
+                            "free level",
+                            "free app",
+                            "end",
+                            "mapmode I4:0",
+                        }));
+  // Without a log there is nothing to write them to.
+  IDispatch* unlogged = nullptr;
+  ASSERT_EQ(CreateApplicationFromText("logrefs\n", "t.level", nullptr, IID_IDispatch,
+                                      reinterpret_cast<void**>(&unlogged)),
+            S_OK);
+  EXPECT_EQ(Get(unlogged, "Version"), "R8:1");
+  unlogged->Release();
 }
 
 TEST_F(EditorTest, OneObjectPerIndexWhileHeldAndHeldCountsAtTheEnd) {
@@ -394,7 +442,8 @@ TEST_F(EditorTest, WritesReachOnlyPropertiesAsTheNamedValue) {
     std::vector<VARIANT> rgvarg;  // as sent: the named arguments first
     std::vector<DISPID> named;
     HRESULT status;
-    UINT argErr;  // with DISP_E_PARAMNOTFOUND: the named argument that is not the value
+    UINT argErr;  // with DISP_E_PARAMNOTFOUND: the named argument that is not the value; with
+                  // DISP_E_TYPEMISMATCH: the value
     const char* logged;
   } cases[] = {
       {app, "MapMode", kWrite, {Int(2)}, {kPut}, S_OK, 0,
@@ -414,6 +463,9 @@ TEST_F(EditorTest, WritesReachOnlyPropertiesAsTheNamedValue) {
        "invoke surface0.0 SurfFlags 4 (I4:9, I4:9) named=-3,5 noresult => fail 0x80020004"},
       {surface, "SurfFlags", kWrite, {Int(9), Int(9)}, {5, kPut}, DISP_E_PARAMNOTFOUND, 0, nullptr},
       {surface, "SurfFlags", kWrite, {Int(9), Int(0)}, {kPut}, DISP_E_BADPARAMCOUNT, 0, nullptr},
+      // An object is no value to store: the value, rgvarg[0], is named.
+      {surface, "SurfFlags", kWrite, {Object(level)}, {kPut}, DISP_E_TYPEMISMATCH, 0,
+       "invoke surface0.0 SurfFlags 4 (DISPATCH:level) named=-3 noresult => fail 0x80020005"},
       // The named argument of a write makes no read a write.
       {app, "MapMode", kGet, {Int(9)}, {kPut}, DISP_E_NONAMEDARGS, 0,
        "invoke app MapMode 3 (I4:9) named=-3 noresult => fail 0x80020007"},
@@ -433,7 +485,7 @@ TEST_F(EditorTest, WritesReachOnlyPropertiesAsTheNamedValue) {
                                &excep, &argErr),
               c.status)
         << c.member;
-    if (c.status == DISP_E_PARAMNOTFOUND) {
+    if (c.status == DISP_E_PARAMNOTFOUND || c.status == DISP_E_TYPEMISMATCH) {
       EXPECT_EQ(argErr, c.argErr) << c.member;
     }
     if (c.logged != nullptr) {
@@ -667,6 +719,44 @@ TEST_F(EditorTest, IndicesOutsideTheLevelAreRefused) {
   app->Release();
 }
 
+// Each member takes the number of arguments its row gives, no fewer and no more; an argument of
+// the wrong kind is named by its index in rgvarg.
+TEST_F(EditorTest, EachMemberTakesItsOwnArguments) {
+  IDispatch* app = Open("sector\nsurface 0 0 1 4\nselect 0 0\n");
+  IDispatch* level = Fetch(app, "Level");
+  std::int32_t s = 0, i = 0;
+  const struct {
+    IDispatch* target;
+    const char* member;
+    std::vector<VARIANT> args;
+    HRESULT status;
+  } cases[] = {
+      {app, "NMultiSelected", {}, S_OK},
+      {app, "NMultiSelected", {Int(1)}, S_OK},
+      {app, "NMultiSelected", {Int(1), Int(1)}, DISP_E_BADPARAMCOUNT},
+      {app, "GetSelectedSF", {Int(0), IntRef(s)}, DISP_E_BADPARAMCOUNT},
+      {app, "GetSelectedSF", {Int(0), IntRef(s), IntRef(i)}, S_OK},
+      {app, "GetSelectedSF", {Int(0), IntRef(s), IntRef(i), Int(0)}, DISP_E_BADPARAMCOUNT},
+      {level, "getsector", {}, DISP_E_BADPARAMCOUNT},
+      {level, "getsector", {Int(0)}, S_OK},
+      {level, "getsector", {Int(0), Int(0)}, DISP_E_BADPARAMCOUNT},
+      {level, "GetSurface", {IntRef(s)}, DISP_E_BADPARAMCOUNT},
+      {level, "GetSurface", {IntRef(s), IntRef(i)}, S_OK},
+      {level, "GetSurface", {IntRef(s), IntRef(i), Int(0)}, DISP_E_BADPARAMCOUNT},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Call(c.target, c.member, kGet, c.args), c.status)
+        << c.member << " with " << c.args.size();
+  }
+  UINT argError = 7;
+  EXPECT_EQ(Call(app, "GetSelectedSF", kGet, {Int(0), Int(0), IntRef(i)}, nullptr, nullptr,
+                 &argError),
+            DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(argError, 1u) << "the second of three arguments";
+  level->Release();
+  app->Release();
+}
+
 TEST_F(EditorTest, ScribbleAndSelectionsWriteThroughReferences) {
   IDispatch* app = Open("scribble\nsector\nsurface 0 0 1 4\nselect none\nselect 0 0\n");
   IDispatch* level = Fetch(app, "Level");
@@ -823,11 +913,51 @@ TEST_F(EditorTest, RefusedCreation) {
   EXPECT_EQ(CreateApplication("/nonexistent/x.level", nullptr, IID_IDispatch, &p), E_FAIL);
 }
 
+// A scenario file is read as it stands, to its last byte, and named in what is told of it; an
+// empty path is the demo level, and an empty log path no log.
+TEST_F(EditorTest, ScenarioFilesAreReadAsTheyStand) {
+  const std::string level = logPath + ".level";
+  const struct {
+    const char* text;
+    const char* reason;
+  } cases[] = {
+      {"x", ":1: unknown directive: x"},  // a last block of one byte
+      {"# \x1a ends no file\nx", ":2: unknown directive: x"},
+  };
+  for (const auto& c : cases) {
+    {
+      std::ofstream out(level, std::ios::binary);
+      out << c.text;
+    }
+    void* p = &p;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(CreateApplication(level.c_str(), logPath.c_str(), IID_IDispatch, &p), E_FAIL);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "jedsim: " + level + c.reason + "\n");
+    EXPECT_EQ(p, nullptr);
+    EXPECT_EQ(LogLines(), std::vector<std::string>{"create refused " + level + c.reason});
+  }
+  std::remove(level.c_str());
+  void* p = nullptr;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(CreateApplication(level.c_str(), logPath.c_str(), IID_IDispatch, &p), E_FAIL);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "jedsim: " + level + ": cannot be read\n");
+  EXPECT_EQ(LogLines(), std::vector<std::string>{"create refused " + level + ": cannot be read"});
+
+  testing::internal::CaptureStderr();
+  IDispatch* demo = nullptr;
+  ASSERT_EQ(CreateApplication("", "", IID_IDispatch, reinterpret_cast<void**>(&demo)), S_OK);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "no log, and nothing to tell";
+  EXPECT_EQ(Get(demo, "NMultiSelected"), "I4:4");
+  demo->Release();
+}
+
 TEST_F(EditorTest, FactoryServesTheApplicationObject) {
   IClassFactory* factory = NewAppFactory();
-  void* p = nullptr;
+  void* p = &p;
   EXPECT_EQ(factory->CreateInstance(reinterpret_cast<IUnknown*>(factory), IID_IUnknown, &p),
             CLASS_E_NOAGGREGATION);
+  EXPECT_EQ(p, nullptr);
+  p = &p;
   EXPECT_EQ(CreateApplication(nullptr, nullptr, IID_IClassFactory, &p), E_NOINTERFACE);
   EXPECT_EQ(p, nullptr);
   EXPECT_EQ(CreateApplication(nullptr, nullptr, IID_IDispatch, nullptr), E_POINTER);

@@ -312,6 +312,11 @@ bool ReadLine(const Words& line, Scenario& s, std::string& error) {
     }
     return ParseText(line, 1, s.source, error);
   }
+  if (directive == "logrefs") {
+    if (!expect(1, "logrefs")) return false;
+    s.logRefs = true;
+    return true;
+  }
   if (directive == "fail") {
     FailRule rule;
     if (w.size() < 3) {

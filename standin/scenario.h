@@ -73,6 +73,7 @@ struct Scenario {
   bool scribble = false;
   bool absent = false;
   OleString source = Ole("jedsim");  // the source that every exception of the editor names
+  bool logRefs = false;  // the log gives each Invoke the reference count of the object called
   std::vector<FailRule> fails;
   std::vector<FailAtRule> failAts;
 };

@@ -22,6 +22,7 @@ TEST(ScenarioTest, DefaultsOfAnEmptyFile) {
   EXPECT_FALSE(s.scribble);
   EXPECT_FALSE(s.absent);
   EXPECT_EQ(s.source, Ole("jedsim"));
+  EXPECT_FALSE(s.logRefs);
 }
 
 TEST(ScenarioTest, ReadsEveryDirective) {
@@ -41,6 +42,7 @@ TEST(ScenarioTest, ReadsEveryDirective) {
       "select -1 2147483647\n"
       "scribble\n"
       "absent\n"
+      "logrefs\n"
       "fail surface0.1 SurfFlags exception Out of \"cheese\"   # trailing comment\n"
       "fail * normalx status 0x00000001\n"
       "fail sector12 nsurfaces unknown\n"
@@ -78,6 +80,7 @@ TEST(ScenarioTest, ReadsEveryDirective) {
   EXPECT_EQ(s.selections[2].surface, 2147483647);
   EXPECT_TRUE(s.scribble);
   EXPECT_TRUE(s.absent);
+  EXPECT_TRUE(s.logRefs);
 
   ASSERT_EQ(s.fails.size(), 8u);
   EXPECT_EQ(s.fails[0].object.kind, ObjectPattern::Kind::Surface);
@@ -143,6 +146,7 @@ TEST(ScenarioTest, NamesTheFileTheLineAndTheReason) {
       {"generate 2147483648 1\n",
        "test.level:1: a level has at most 2147483647 sectors, a sector at most 2147483647 surfaces"},
       {"scribble now\n", "test.level:1: expected: scribble"},
+      {"logrefs 1\n", "test.level:1: expected: logrefs"},
       // A word after what a line takes is refused, whatever the directive.
       {"version R8:1 R8:2\n", "test.level:1: expected: version VALUE"},
       {"mapmode 1 2\n", "test.level:1: expected: mapmode VALUE"},

@@ -11,7 +11,8 @@ namespace gradix {
 
 namespace {
 
-// The lowest editor version the plug-in works with. Named as the design names it.
+// The lowest editor version the plug-in works with. Named like the run's state it goes with
+// (run.h), not as the project names its constants.
 // NOLINTNEXTLINE(readability-identifier-naming)
 constexpr double RequiredHostVersion = 0.8;
 

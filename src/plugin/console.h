@@ -50,7 +50,8 @@ class OutputBuffer {
   explicit OutputBuffer(ByteSink& sink) noexcept : sink_(sink) {}
   void Write(std::string_view text);
   void WriteLine(std::string_view text = {});
-  // Writes out what is pending.
+  // Hands what is pending to the sink in one write. It is gone whether or not that write
+  // succeeds: a failed write raises ConsoleFailure and is not tried again.
   void Flush();
 
  private:
@@ -118,7 +119,6 @@ class Console {
   void ReadLine(std::string& line) { input_.ReadLine(line); }
   // Reads one line and discards it.
   void WaitForEnter();
-  // Writes out what is pending.
   void Flush() { output_.Flush(); }
 
  private:

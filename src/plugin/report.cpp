@@ -9,7 +9,8 @@ namespace gradix {
 
 namespace {
 
-// `prefix`, `value` in plain decimal, `suffix`.
+// One line of the report. The count is written in plain decimal digits whatever the locale: no
+// grouping, and a counter that wrapped keeps its minus sign.
 void WriteCountLine(Console& console, std::string_view prefix, std::int32_t value,
                     std::string_view suffix) {
   std::string line(prefix);

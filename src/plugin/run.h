@@ -1,15 +1,21 @@
 // One run of the plug-in: its state (the settings, counters, saved map mode and editor objects),
 // what it reaches outside itself (its Outside: the console, the editor's factory, the locale's
-// decimal symbol) and its stages over it, each in a file of its own:
-//   ShowBanner       banner.cpp (the frame of the console's lines in frame.h)
-//   ConnectToHost    connection.cpp (with CloseConnection, the first half of FinishAndReport)
-//   AskOptions       options.cpp (with the angle's parsing, ParseInteger)
-//   ProcessSurfaces  traversal.cpp
-//   ProcessSurface   surface.cpp (with the floor rule)
-//   FinishAndReport  report.cpp
-//   FailWith         run.cpp, with the run driver RunOnce: the five stages under one catch-all,
-//                    where a failure that escapes a stage (a failed editor call among them)
-//                    becomes "Unexpected Error.", and the exit status
+// decimal symbol) and its stages over it, each in a file of its own. Each member function of Run
+// and the file that defines it:
+//   ShowBanner               banner.cpp (the frame of the console's lines in frame.h)
+//   ConnectToHost            connection.cpp
+//   CloseConnection          connection.cpp: the first half of FinishAndReport
+//   AskOptions               options.cpp (with the angle's parsing, ParseInteger)
+//   ProcessSurfaces          traversal.cpp
+//   ProcessAllSurfaces       traversal.cpp: the walk of ProcessSurfaces over every surface
+//   ProcessSelectedSurfaces  traversal.cpp: its walk over the selected ones
+//   ProcessSurface           surface.cpp (with the floor rule)
+//   FinishAndReport          report.cpp
+//   FailWith                 run.cpp, with the run driver RunOnce: the five stages under one
+//                            catch-all, where a failure that escapes a stage (a failed editor
+//                            call among them) becomes "Unexpected Error.", and the exit status
+//   Explain, NameOf          diagnostics.cpp, with the rest of the line on the debugger's channel
+//   Run (the constructor)    here
 // The stages share nothing but the Run's fields, and reach outside the run only through its
 // Outside: each can run alone on a Run of its own.
 #pragma once
@@ -67,7 +73,7 @@ struct Run {
 
   // The stages, in the order the run driver calls them.
 
-  // Writes the banner.
+  // Writes the banner; it reads no input and calls no editor.
   void ShowBanner();
   // Creates "JED.App" into App through outside.createObject, refuses an editor older than
   // RequiredHostVersion, fetches Level, saves the map mode into SavedMapMode and switches the
@@ -109,7 +115,8 @@ struct Run {
   // application", "the level", "sector S" or "surface I of sector S".
   std::string NameOf(const host::CallSite& site) const;
 
-  // The run's state keeps the names the design gives it, outside the project's naming.
+  // The run's state is named like the stages that share it, by the words a run is described in
+  // throughout the project, outside the project's naming of data members (README.md, "Naming").
   // NOLINTBEGIN(readability-identifier-naming)
 
   // Settings, changed only by the option prompts. `Angle` is in degrees.

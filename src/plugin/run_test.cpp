@@ -1,22 +1,28 @@
-// Each stage, or a step of one, run alone on a Run of its own against a fake editor and a fake
-// console.
+// Each stage, or a step of one, run alone on a Run of its own against jedsim, the project's
+// editor, in this process (a scenario as the fixture, its log as what the editor received) and
+// a fake console.
 #include "plugin/run.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "host/failure.h"
 #include "host/jed.h"
 #include "host/status_text.h"
+#include "jedsim.h"
 #include "support/fake_console.h"
-#include "support/fake_dispatch.h"
 #include "support/host_values.h"
+#include "support/scratch_path.h"
 #ifndef _WIN32
 #include "support/scoped_locale.h"
 #endif
@@ -27,83 +33,140 @@ namespace gradix {
 namespace {
 
 using test_support::FakeConsole;
-using test_support::FakeDispatch;
-namespace raw = test_support::raw;
+using Lines = std::vector<std::string>;
 
-// A factory of the editor's object that finds no editor, as where "JED.App" is not registered.
-host::Variant NoEditor(const char*) {
-  throw host::AutomationFailure(host::SystemText(REGDB_E_CLASSNOTREG), REGDB_E_CLASSNOTREG);
+// jedsim in this process. Each application object it creates serves `scenario` and writes every
+// call it receives to a log file of its own, which Log reads back.
+class Editor {
+ public:
+  explicit Editor(std::string scenario)
+      : scenario_(std::move(scenario)),
+        logPath_(test_support::ScratchPath("gradix_run_test",
+                                           "_" + std::to_string(++made_) + ".log")) {}
+  ~Editor() { std::remove(logPath_.c_str()); }
+  Editor(const Editor&) = delete;
+  Editor& operator=(const Editor&) = delete;
+
+  // A new application object, as the program creates "JED.App"; a refused creation (the
+  // scenario's "absent") raises the failure the program's creation raises for its status.
+  host::Variant Create() const {
+    IDispatch* app = nullptr;
+    const HRESULT hr = jedsim::CreateApplicationFromText(
+        scenario_, "stage.level", logPath_.c_str(), IID_IDispatch, reinterpret_cast<void**>(&app));
+    if (FAILED(hr)) throw host::AutomationFailure(host::SystemText(hr), hr);
+    VARIANT raw = test_support::raw::Make(VT_DISPATCH);
+    raw.pdispVal = app;
+    return host::Variant::Adopt(raw);
+  }
+
+  // The editor's factory for a Run.
+  Outside::Factory Factory() const {
+    return [this](const char*) { return Create(); };
+  }
+
+  // The log so far, a line an element.
+  Lines Log() const {
+    std::ifstream in(logPath_, std::ios::binary);
+    Lines lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+ private:
+  static inline int made_ = 0;
+  std::string scenario_;
+  std::string logPath_;
+};
+
+// A member's name as the program sends it, and a write of it as Calls shows one.
+std::string Sent(auto member) { return std::string(member.name); }
+std::string Put(jed::Property member, std::string_view value) {
+  return Sent(member) + " = " + std::string(value);
 }
 
-// A Run on a fake console that reads `input`, with the editor's factory `factory`; the lines it
-// writes on the debugger's channel are kept in `debug`.
+// The calls that `log` shows on `object` ("app", "level", "sector0", "surface0.1"), in order:
+// each as the name was sent (its lookup line), and a write as "NAME = VALUE" (VALUE as the log
+// writes it, "&I4:3" for one by reference).
+Lines Calls(const Lines& log, std::string_view object) {
+  const std::string lookup = "lookup " + std::string(object) + " ";
+  const std::string invoke = "invoke " + std::string(object) + " ";
+  Lines calls;
+  std::string sent;
+  for (const std::string& line : log) {
+    if (line.rfind(lookup, 0) == 0) sent = line.substr(lookup.size());
+    if (line.rfind(invoke, 0) != 0) continue;
+    std::string call = sent;
+    const std::size_t open = line.find(" (");
+    const std::size_t named = line.find(") named=-3 ");
+    if (open != std::string::npos && named != std::string::npos) {
+      call += " = " + line.substr(open + 2, named - open - 2);
+    }
+    calls.push_back(call);
+  }
+  return calls;
+}
+
+// The references held on `object` as each call on it arrived (the scenario's "logrefs").
+std::vector<int> RefsAtCalls(const Lines& log, std::string_view object) {
+  const std::string refs = "refs " + std::string(object) + " ";
+  std::vector<int> counts;
+  for (const std::string& line : log) {
+    if (line.rfind(refs, 0) == 0) counts.push_back(std::stoi(line.substr(refs.size())));
+  }
+  return counts;
+}
+
+// The lines of `log` that start with `prefix`: "held " gives the objects still held when the
+// application object went, with their counts; "invoke level " the calls on the level.
+Lines Starting(const Lines& log, std::string_view prefix) {
+  Lines found;
+  for (const std::string& line : log) {
+    if (line.rfind(prefix, 0) == 0) found.push_back(line);
+  }
+  return found;
+}
+
+// The lines of `log` from line `from` on: what came after the `from` lines of an earlier Log.
+Lines Since(const Lines& log, std::size_t from) {
+  return Lines(log.begin() + static_cast<std::ptrdiff_t>(std::min(from, log.size())), log.end());
+}
+
+// `expected` appear in `calls` in this order, whatever else stands between them: the order
+// that a test is about, which a call added elsewhere in the stage does not change.
+::testing::AssertionResult InOrder(const Lines& calls, const Lines& expected) {
+  auto at = calls.begin();
+  for (const std::string& call : expected) {
+    at = std::find(at, calls.end(), call);
+    if (at == calls.end()) {
+      std::string all;
+      for (const std::string& c : calls) all += "\n  " + c;
+      return ::testing::AssertionFailure() << "\"" << call << "\" is not in order in:" << all;
+    }
+    ++at;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// A Run on a fake console that reads `input`, with the editor's factory `factory` (none by
+// default: a stage that connects is given one); the lines it writes on the debugger's channel
+// are kept in `debug`.
 struct Stage {
-  explicit Stage(std::string input = {}, Outside::Factory factory = NoEditor,
+  explicit Stage(std::string input = {}, Outside::Factory factory = nullptr,
                  std::string decimalSymbol = ".")
       : io(std::move(input)),
         run(Outside{io.console, std::move(factory), std::move(decimalSymbol),
                     [this](const std::string& line) { debug.push_back(line); }}) {}
+
+  // The run holds the application object of `editor` and its level, fetched as the connection
+  // fetches them.
+  void Open(const Editor& editor) {
+    run.App = editor.Create();
+    jed::Read(run.App, jed::app::kLevel, run.Level);
+  }
+
   FakeConsole io;
-  std::vector<std::string> debug;
+  Lines debug;
   Run run;
-};
-
-// A member's name as the program sends it.
-std::string NameOf(auto member) { return std::string(member.name); }
-
-// The editor's application object and its level, for the connection and for whole runs. The
-// application answers "Version" and "version" with `version` (a double, or as a float), "MapMode"
-// with the map mode it holds, which a write changes, and "NMultiSelected" with 0; the level has
-// no sectors. Every call on the application is kept in `calls`, in order: the name sent, and for
-// a write " = " and the value, or " = &" and the value when it came by reference.
-class FakeJed {
- public:
-  FakeJed() {
-    app.members = {{NameOf(jed::app::kVersion), 1},   {NameOf(jed::app::kVersionForMessage), 2},
-                   {NameOf(jed::app::kLevel), 3},     {NameOf(jed::app::kMapMode), 4},
-                   {NameOf(jed::app::kUpdateMap), 5}, {NameOf(jed::app::kNMultiSelected), 6},
-                   {NameOf(jed::app::kRelease), 7}};
-    app.onInvoke = [this](DISPPARAMS& params, VARIANT* result, EXCEPINFO&) {
-      std::string call = app.lookups.back().name;
-      if (app.invokes.back().flags == DISPATCH_PROPERTYPUT) {
-        const VARIANT& value = params.rgvarg[0];
-        const bool byReference = value.vt == (VT_I4 | VT_BYREF);
-        mapMode = byReference ? *value.plVal : value.lVal;
-        call += (byReference ? " = &" : " = ") + std::to_string(mapMode);
-      }
-      calls.push_back(call);
-      if (result == nullptr) return;
-      switch (app.invokes.back().id) {
-        case 1:
-        case 2:
-          *result = versionAsFloat ? raw::R4(static_cast<float>(version)) : raw::R8(version);
-          break;
-        case 3: *result = raw::Object(level); break;
-        case 4: *result = raw::I4(mapMode); break;
-        case 6: *result = raw::I4(0); break;
-        default: break;
-      }
-    };
-    level.members = {{NameOf(jed::level::kNsectors), 1}};
-    level.value = raw::I4(0);
-  }
-
-  // The editor's factory: hands out the application object, or finds no editor when `absent`.
-  Outside::Factory Factory() {
-    return [this](const char* progId) {
-      asked.emplace_back(progId);
-      return absent ? NoEditor(progId) : test_support::Hold(app);
-    };
-  }
-
-  FakeDispatch app;
-  FakeDispatch level;
-  double version = 1.0;
-  bool versionAsFloat = false;
-  LONG mapMode = 3;
-  bool absent = false;
-  std::vector<std::string> calls;
-  std::vector<std::string> asked;  // the ProgIDs the factory was asked for
 };
 
 constexpr char kNotInside[] =
@@ -111,111 +174,67 @@ constexpr char kNotInside[] =
     "This is a Jed plugin. It should only be used inside from the Jed environment.\r\n"
     "Press Enter to exit\r\n";
 
-enum SurfaceMember : DISPID {
-  NormalX = 1,
-  NormalY,
-  NormalZ,
-  FloorTestFlags,
-  ChangedFlags,
-  Release
-};
-
-// A level whose "GetSurface" hands out its one surface; the surface answers its normal and its
-// flags, and keeps the flags written to it.
-class FakeEditor {
- public:
-  FakeEditor(Vec3 normal, std::int32_t initialFlags) : flags(initialFlags), normal_(normal) {
-    level_.members = {{NameOf(jed::level::kGetSurface), 1}};
-    level_.onInvoke = [this](DISPPARAMS&, VARIANT* result, EXCEPINFO&) {
-      *result = raw::Object(surface_);
-    };
-    surface_.members = {{NameOf(jed::surface::kNormalX), NormalX},
-                        {NameOf(jed::surface::kNormalY), NormalY},
-                        {NameOf(jed::surface::kNormalZ), NormalZ},
-                        {NameOf(jed::surface::kFloorTestFlags), FloorTestFlags},
-                        {NameOf(jed::surface::kChangedFlags), ChangedFlags},
-                        {NameOf(jed::surface::kRelease), Release}};
-    surface_.onInvoke = [this](DISPPARAMS& params, VARIANT* result, EXCEPINFO&) {
-      const test_support::InvokeRecord& call = surface_.invokes.back();
-      calls.push_back(call.id);
-      refsAtCall.push_back(surface_.refs);
-      if (call.flags == DISPATCH_PROPERTYPUT) {
-        ASSERT_EQ(params.cArgs, 1u);
-        ASSERT_EQ(params.rgvarg[0].vt, VT_I4);
-        flags = params.rgvarg[0].lVal;
-        return;
-      }
-      if (result == nullptr) return;
-      switch (call.id) {
-        case NormalX: *result = raw::R4(normal_.x); break;
-        case NormalY: *result = raw::R4(normal_.y); break;
-        case NormalZ: *result = raw::R4(normal_.z); break;
-        case FloorTestFlags:
-        case ChangedFlags: *result = raw::I4(flags); break;
-        default: break;
-      }
-    };
-  }
-
-  host::Variant Level() { return test_support::Hold(level_); }
-  ULONG SurfaceRefs() const { return surface_.refs; }
-
-  std::int32_t flags;
-  // The calls on the surface, in order; a write of the flags shows as ChangedFlags.
-  std::vector<DISPID> calls;
-  std::vector<ULONG> refsAtCall;  // the surface's reference count during each of them
-
- private:
-  FakeDispatch level_;
-  FakeDispatch surface_;
-  Vec3 normal_;
-};
-
-constexpr Vec3 kFloor{0, 0, 1};
-constexpr Vec3 kWall{1, 0, 0};
+// A level of two sectors whose sector 1 holds one surface of normal `normal` and flags `flags`
+// (scenario values), and the log shows the references of each call.
+std::string OneSurface(const char* normal, const char* flags) {
+  return std::string("logrefs\nsector\nsurface 0 0 1 0\nsector\nsurface ") + normal + " " + flags +
+         "\n";
+}
+constexpr char kFloor[] = "R4:0 R4:0 R4:1";
+constexpr char kWall[] = "R4:1 R4:0 R4:0";
 
 TEST(ProcessSurface, KeepsTheFloorFlagInLineWithTheSlope) {
+  using namespace jed::surface;
   struct Case {
     const char* name;
-    Vec3 normal;
-    std::int32_t flags;
+    const char* normal;
+    const char* flags;
     bool removeFloorFlag;
-    std::int32_t flagsAfter;
+    const char* flagsAfter;
     std::int32_t added;
     std::int32_t removed;
-    std::vector<DISPID> calls;
+    Lines calls;
   };
   const std::vector<Case> cases = {
-      {"a floor gains the flag", kFloor, 4, false, 5, 1, 0,
-       {NormalX, NormalY, NormalZ, FloorTestFlags, ChangedFlags, ChangedFlags, Release}},
-      {"a flagged floor is left alone", kFloor, 5, true, 5, 0, 0,
-       {NormalX, NormalY, NormalZ, FloorTestFlags, Release}},
-      {"a flagged wall loses the flag on request", kWall, 7, true, 6, 0, 1,
-       {NormalX, NormalY, NormalZ, FloorTestFlags, ChangedFlags, ChangedFlags, Release}},
-      {"a flagged wall keeps it otherwise", kWall, 7, false, 7, 0, 0,
-       {NormalX, NormalY, NormalZ, Release}},
-      {"an unflagged wall is left alone", kWall, 6, true, 6, 0, 0,
-       {NormalX, NormalY, NormalZ, FloorTestFlags, Release}},
+      {"a floor gains the flag", kFloor, "4", false, "I4:5", 1, 0,
+       {Sent(kNormalX), Sent(kNormalY), Sent(kNormalZ), Sent(kFloorTestFlags),
+        Sent(kChangedFlags), Put(kChangedFlags, "I4:5"), Sent(kRelease)}},
+      {"a flagged floor is left alone", kFloor, "5", true, "I4:5", 0, 0,
+       {Sent(kNormalX), Sent(kNormalY), Sent(kNormalZ), Sent(kFloorTestFlags), Sent(kRelease)}},
+      {"a flagged wall loses the flag on request", kWall, "7", true, "I4:6", 0, 1,
+       {Sent(kNormalX), Sent(kNormalY), Sent(kNormalZ), Sent(kFloorTestFlags),
+        Sent(kChangedFlags), Put(kChangedFlags, "I4:6"), Sent(kRelease)}},
+      {"a flagged wall keeps it otherwise", kWall, "7", false, "I4:7", 0, 0,
+       {Sent(kNormalX), Sent(kNormalY), Sent(kNormalZ), Sent(kRelease)}},
+      {"an unflagged wall is left alone", kWall, "6", true, "I4:6", 0, 0,
+       {Sent(kNormalX), Sent(kNormalY), Sent(kNormalZ), Sent(kFloorTestFlags), Sent(kRelease)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeEditor editor(c.normal, c.flags);
+    Editor editor(OneSurface(c.normal, c.flags));
     Stage stage;
     auto& run = stage.run;
-    run.Level = editor.Level();
+    stage.Open(editor);
     run.RemoveFloorFlag = c.removeFloorFlag;
-    run.ProcessSurface(FloorThreshold(45), 3, 4);
-    EXPECT_EQ(editor.flags, c.flagsAfter);
-    EXPECT_EQ(editor.calls, c.calls);
+    run.ProcessSurface(FloorThreshold(45), 1, 0);
     EXPECT_EQ(run.SurfacesProcessed, 1);
     EXPECT_EQ(run.FlagsAdded, c.added);
     EXPECT_EQ(run.FlagsRemoved, c.removed);
-    EXPECT_TRUE(HoldsObject(run.Surface));  // the surface processed last stays held
-    EXPECT_EQ(editor.SurfaceRefs(), 2u);
+    run.App = host::Variant();  // the editor's end: what the Run still holds, and every flag
+    const Lines log = editor.Log();
+    EXPECT_EQ(Starting(log, "invoke level "),
+              Lines{"invoke level GetSurface 1 (&I4:1, &I4:0) result => DISPATCH:surface1.0"});
+    EXPECT_EQ(Calls(log, "surface1.0"), c.calls);
+    EXPECT_EQ(Starting(log, "surface 1 0 flags "), Lines{"surface 1 0 flags " +
+                                                         std::string(c.flagsAfter)});
+    // The surface processed last stays held, with one reference.
+    EXPECT_EQ(Starting(log, "held "), (Lines{"held level 1", "held surface1.0 1"}));
     // The floor test holds a reference of its own for its read, and lets it go after.
-    for (std::size_t i = 0; i < editor.calls.size(); ++i) {
-      EXPECT_EQ(editor.refsAtCall[i], editor.refsAtCall[0] + (editor.calls[i] == FloorTestFlags))
-          << "call " << i;
+    const Lines calls = Calls(log, "surface1.0");
+    const std::vector<int> refs = RefsAtCalls(log, "surface1.0");
+    ASSERT_EQ(refs.size(), calls.size());
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      EXPECT_EQ(refs[i], 1 + (calls[i] == Sent(kFloorTestFlags))) << "call " << i;
     }
   }
 }
@@ -223,24 +242,24 @@ TEST(ProcessSurface, KeepsTheFloorFlagInLineWithTheSlope) {
 TEST(ProcessSurface, DecidesByTheThresholdItIsGiven) {
   // The walk works the threshold out from Angle once; the step itself does not look at Angle.
   for (const bool steep : {false, true}) {
-    FakeEditor editor({0.6f, 0, 0.8f}, 4);  // about 36.87 degrees from the vertical
+    Editor editor(OneSurface("R4:0.6 R4:0 R4:0.8", "4"));  // about 36.87 degrees from the vertical
     Stage stage;
     auto& run = stage.run;
-    run.Level = editor.Level();
+    stage.Open(editor);
     run.Angle = steep ? 90 : 0;
-    run.ProcessSurface(FloorThreshold(steep ? 30 : 40), 0, 0);
+    run.ProcessSurface(FloorThreshold(steep ? 30 : 40), 1, 0);
     EXPECT_EQ(run.FlagsAdded, steep ? 0 : 1) << "threshold of " << (steep ? 30 : 40);
   }
 }
 
 TEST(ProcessSurface, CountersWrapPastTheLargestInteger) {
-  FakeEditor editor(kFloor, 4);
+  Editor editor(OneSurface(kFloor, "4"));
   Stage stage;
   auto& run = stage.run;
-  run.Level = editor.Level();
+  stage.Open(editor);
   run.SurfacesProcessed = 2147483647;
   run.FlagsAdded = 2147483647;
-  run.ProcessSurface(FloorThreshold(45), 0, 0);
+  run.ProcessSurface(FloorThreshold(45), 1, 0);
   EXPECT_EQ(run.SurfacesProcessed, -2147483647 - 1);
   EXPECT_EQ(run.FlagsAdded, -2147483647 - 1);
   EXPECT_EQ(run.FlagsRemoved, 0);
@@ -250,47 +269,29 @@ TEST(ProcessSurface, CountersWrapPastTheLargestInteger) {
 // order, and the sector fetched last is the one the run holds (for the editor's "release" at the
 // end); the sector before it was let go when it was replaced.
 TEST(ProcessSurfaces, WalksEverySurfaceOfEverySectorAndHoldsTheLastSector) {
-  FakeDispatch level;
-  FakeDispatch sectors[2];
-  FakeDispatch surface;
-  std::vector<std::pair<LONG, LONG>> fetched;
-  level.members = {{NameOf(jed::level::kNsectors), 1},
-                   {NameOf(jed::level::kGetSector), 2},
-                   {NameOf(jed::level::kGetSurface), 3}};
-  level.onInvoke = [&](DISPPARAMS& params, VARIANT* result, EXCEPINFO&) {
-    switch (level.invokes.back().id) {
-      case 1: *result = raw::I4(2); break;
-      case 2: *result = raw::Object(sectors[params.rgvarg[0].lVal]); break;
-      case 3:  // the sector index is the first argument, so the last slot
-        fetched.emplace_back(*params.rgvarg[1].plVal, *params.rgvarg[0].plVal);
-        *result = raw::Object(surface);
-        break;
-      default: break;
-    }
-  };
-  for (FakeDispatch& sector : sectors) sector.members = {{NameOf(jed::sector::kNsurfaces), 1}};
-  sectors[0].value = raw::I4(3);
-  sectors[1].value = raw::I4(0);
-  // A flagged floor: its normal and its flags all answer 1.
-  surface.members = {{NameOf(jed::surface::kNormalX), 1},
-                     {NameOf(jed::surface::kNormalY), 2},
-                     {NameOf(jed::surface::kNormalZ), 3},
-                     {NameOf(jed::surface::kFloorTestFlags), 4},
-                     {NameOf(jed::surface::kRelease), 5}};
-  surface.value = raw::I4(1);
-
+  // Flagged floors: nothing to change.
+  Editor editor("sector\nsurface 0 0 1 1\nsurface 0 0 1 1\nsurface 0 0 1 1\nsector\n");
   Stage stage;
   auto& run = stage.run;
-  run.Level = test_support::Hold(level);
+  stage.Open(editor);
   run.ProcessSurfaces();
-  const std::vector<std::pair<LONG, LONG>> expected = {{0, 0}, {0, 1}, {0, 2}};
-  EXPECT_EQ(fetched, expected);
   EXPECT_EQ(run.SurfacesProcessed, 3);
   EXPECT_EQ(run.FlagsAdded, 0);
-  EXPECT_EQ(sectors[0].refs, 1u);
-  EXPECT_EQ(sectors[1].refs, 2u);
-  EXPECT_EQ(sectors[1].lookups.size(), 1u);  // "nsurfaces" once
   EXPECT_EQ(stage.io.Output(), "\r\n" + SectionHeader("WORKING") + "\r\n...");
+  run.App = host::Variant();
+  const Lines log = editor.Log();
+  EXPECT_EQ(Starting(log, "invoke level "),
+            (Lines{"invoke level Nsectors 3 () result => I4:2",
+                   "invoke level getsector 1 (I4:0) result => DISPATCH:sector0",
+                   "invoke level GetSurface 1 (&I4:0, &I4:0) result => DISPATCH:surface0.0",
+                   "invoke level GetSurface 1 (&I4:0, &I4:1) result => DISPATCH:surface0.1",
+                   "invoke level GetSurface 1 (&I4:0, &I4:2) result => DISPATCH:surface0.2",
+                   "invoke level getsector 1 (I4:1) result => DISPATCH:sector1"}));
+  // "nsurfaces" once a sector.
+  EXPECT_EQ(Calls(log, "sector0"), Lines{Sent(jed::sector::kNsurfaces)});
+  EXPECT_EQ(Calls(log, "sector1"), Lines{Sent(jed::sector::kNsurfaces)});
+  EXPECT_EQ(Starting(log, "held "),
+            (Lines{"held level 1", "held sector1 1", "held surface0.2 1"}));
 }
 
 TEST(ShowBanner, WritesTheBannerAlone) {
@@ -311,12 +312,13 @@ TEST(ShowBanner, WritesTheBannerAlone) {
 // Whatever keeps the editor's object from being created, the run ends through FailWith with the
 // message of a plug-in started outside the editor, after one line is read.
 TEST(ConnectToHost, AnEditorThatCannotBeCreatedEndsTheRunWithItsOwnMessage) {
+  const Editor absent("absent\n");
   struct Case {
     const char* name;
     std::function<host::Variant()> create;
   };
   const Case cases[] = {
-      {"no such class", [] { return NoEditor(""); }},
+      {"no such class", [&] { return absent.Create(); }},
       {"no automation interface",
        []() -> host::Variant {
          throw host::AutomationFailure(host::SystemText(E_NOINTERFACE), E_NOINTERFACE);
@@ -325,13 +327,13 @@ TEST(ConnectToHost, AnEditorThatCannotBeCreatedEndsTheRunWithItsOwnMessage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::string> asked;
+    Lines asked;
     Stage stage("\r\nnever read\r\n", [&](const char* progId) {
       asked.emplace_back(progId);
       return c.create();
     });
     EXPECT_THROW(stage.run.ConnectToHost(), RunEnded);
-    EXPECT_EQ(asked, std::vector<std::string>{"JED.App"});
+    EXPECT_EQ(asked, Lines{"JED.App"});
     EXPECT_EQ(stage.io.Output(), kNotInside);
     EXPECT_FALSE(HoldsObject(stage.run.App));
     std::string rest;
@@ -345,38 +347,37 @@ TEST(ConnectToHost, AnEditorThatCannotBeCreatedEndsTheRunWithItsOwnMessage) {
 TEST(ConnectToHost, RefusesAnEditorOlderThanTheRequiredVersion) {
   struct Case {
     const char* name;
-    double version;
-    bool asFloat;
+    const char* version;  // as the scenario writes it
     const char* decimalSymbol;
     const char* refusal;  // nullptr: accepted
   };
   const Case cases[] = {
-      {"1", 1.0, false, ".", nullptr},
-      {"0.85", 0.85, false, ".", nullptr},
-      {"0.8 exactly", 0.8, false, ".", nullptr},
-      {"0.8 as a float, a little above", 0.8, true, ".", nullptr},
-      {"0.75", 0.75, false, ".", "This plugin requires Jed Version 0.8+, you have version 0.75"},
-      {"0.7 as a float, shown widened", 0.7, true, ".",
+      {"1", "R8:1", ".", nullptr},
+      {"0.85", "R8:0.85", ".", nullptr},
+      {"0.8 exactly", "R8:0.8", ".", nullptr},
+      {"0.8 as a float, a little above", "R4:0.8", ".", nullptr},
+      {"0.75", "R8:0.75", ".", "This plugin requires Jed Version 0.8+, you have version 0.75"},
+      {"0.7 as a float, shown widened", "R4:0.7", ".",
        "This plugin requires Jed Version 0.8+, you have version 0.699999988079071"},
-      {"0.75 in a locale with a comma", 0.75, false, ",",
+      {"0.75 in a locale with a comma", "R8:0.75", ",",
        "This plugin requires Jed Version 0,8+, you have version 0,75"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeJed jed;
-    jed.version = c.version;
-    jed.versionAsFloat = c.asFloat;
-    Stage stage("\r\n", jed.Factory(), c.decimalSymbol);
+    Editor editor(std::string("version ") + c.version + "\n");
+    Stage stage("\r\n", editor.Factory(), c.decimalSymbol);
     if (c.refusal == nullptr) {
       stage.run.ConnectToHost();
-      EXPECT_EQ(jed.calls.at(0), "Version");
-      EXPECT_EQ(jed.calls.at(1), "Level");
+      const Lines calls = Calls(editor.Log(), "app");
+      ASSERT_GE(calls.size(), 2u);
+      EXPECT_EQ(calls[0], Sent(jed::app::kVersion));
+      EXPECT_EQ(calls[1], Sent(jed::app::kLevel));
       EXPECT_EQ(stage.io.Output(), "");
       continue;
     }
     EXPECT_THROW(stage.run.ConnectToHost(), RunEnded);
-    EXPECT_EQ(jed.calls, (std::vector<std::string>{"Version", "version"}));
-    EXPECT_EQ(jed.mapMode, 3) << "the map mode is not touched";
+    EXPECT_EQ(Calls(editor.Log(), "app"),
+              (Lines{Sent(jed::app::kVersion), Sent(jed::app::kVersionForMessage)}));
     EXPECT_EQ(stage.io.Output(),
               std::string("\r\nError:\r\n") + c.refusal + "\r\nPress Enter to exit\r\n");
   }
@@ -385,19 +386,24 @@ TEST(ConnectToHost, RefusesAnEditorOlderThanTheRequiredVersion) {
 // The map mode found at connection is kept while the run works in map mode 1, and handed back
 // by reference when the connection closes.
 TEST(ConnectToHost, SavesTheMapModeAndClosingPutsItBack) {
-  FakeJed jed;
-  Stage stage({}, jed.Factory());
+  using namespace jed::app;
+  Editor editor("mapmode 3\n");
+  Stage stage({}, editor.Factory());
   stage.run.ConnectToHost();
-  EXPECT_EQ(jed.calls, (std::vector<std::string>{"Version", "Level", "MapMode", "MapMode = 1",
-                                                 "UpdateMap"}));
+  const Lines connected = editor.Log();
+  EXPECT_TRUE(InOrder(Calls(connected, "app"), {Sent(kVersion), Sent(kLevel), Sent(kMapMode),
+                                                Put(kSetMapMode, "I4:1"), Sent(kUpdateMap)}));
   EXPECT_EQ(stage.run.SavedMapMode, 3);
-  EXPECT_EQ(jed.mapMode, 1);
-  EXPECT_EQ(stage.run.Level.Raw().pdispVal, static_cast<IDispatch*>(&jed.level));
 
-  jed.calls.clear();
   stage.run.CloseConnection();
-  EXPECT_EQ(jed.calls, (std::vector<std::string>{"MapMode = &3", "UpdateMap", "release"}));
-  EXPECT_EQ(jed.mapMode, 3);
+  const Lines log = editor.Log();
+  EXPECT_EQ(Calls(Since(log, connected.size()), "app"),
+            (Lines{Put(kSetMapMode, "&I4:3"), Sent(kUpdateMap), Sent(kRelease)}));
+  stage.run.App = host::Variant();
+  const Lines ended = editor.Log();
+  // The run holds the level it fetched, and the editor is back in map mode 3.
+  EXPECT_EQ(Starting(ended, "held "), Lines{"held level 1"});
+  EXPECT_EQ(Starting(ended, "mapmode "), Lines{"mapmode I4:3"});
 }
 
 TEST(AskOptions, AsksThreeQuestionsAndKeepsTheAnswers) {
@@ -413,38 +419,36 @@ TEST(AskOptions, AsksThreeQuestionsAndKeepsTheAnswers) {
             "Remove Floor Flag (Y/N): Invalid answer, will use default (N).\r\n");
 }
 
-// The connection closes on the application alone (no sector was fetched), the report counts
-// what the run kept, and Enter ends it.
+// The connection closes, on the application and on the sector fetched last where there is one,
+// the report counts what the run kept, and Enter ends it.
 TEST(FinishAndReport, ClosesTheConnectionAndWritesTheReport) {
-  FakeDispatch app;
-  std::vector<std::string> calls;
-  LONG mapModeSent = 0;
-  app.members = {{NameOf(jed::app::kSetMapMode), 1},
-                 {NameOf(jed::app::kUpdateMap), 2},
-                 {NameOf(jed::app::kRelease), 3}};
-  app.onInvoke = [&](DISPPARAMS& params, VARIANT*, EXCEPINFO&) {
-    const test_support::InvokeRecord& call = app.invokes.back();
-    calls.push_back(app.lookups.back().name);
-    if (call.id == 1 && params.cArgs == 1 && params.rgvarg[0].vt == (VT_I4 | VT_BYREF)) {
-      mapModeSent = *params.rgvarg[0].plVal;
+  for (const bool sectorHeld : {false, true}) {
+    SCOPED_TRACE(sectorHeld ? "a sector held" : "no sector fetched");
+    Editor editor("sector\nsector\n");
+    Stage stage;
+    stage.Open(editor);
+    if (sectorHeld) {
+      jed::Read(stage.run.Level, jed::level::kGetSector, stage.run.Sector, {host::Arg::Int(1)});
     }
-  };
-  Stage stage;
-  stage.run.App = test_support::Hold(app);
-  stage.run.SavedMapMode = 3;
-  stage.run.SurfacesProcessed = 7;
-  stage.run.FlagsAdded = 2;
-  stage.run.FlagsRemoved = -2147483647 - 1;
-  stage.run.FinishAndReport();
-  EXPECT_EQ(calls, (std::vector<std::string>{"MapMode", "UpdateMap", "release"}));
-  EXPECT_EQ(mapModeSent, 3);
-  EXPECT_EQ(stage.io.Output(),
-            "\r\n\r\n" + SectionHeader("REPORT") + "\r\n\r\n"
-            "Surfaces Processed: 7.\r\n"
-            "Floor Flag Added to 2 Surface(s).\r\n"
-            "Floor Flag Removed from -2147483648 Surface(s).\r\n"
-            "\r\nPress Enter to Exit.\r\n");
-  EXPECT_EQ(stage.io.source.reads, 1);
+    const std::size_t opened = editor.Log().size();
+    stage.run.SavedMapMode = 3;
+    stage.run.SurfacesProcessed = 7;
+    stage.run.FlagsAdded = 2;
+    stage.run.FlagsRemoved = -2147483647 - 1;
+    stage.run.FinishAndReport();
+    const Lines log = Since(editor.Log(), opened);
+    EXPECT_EQ(Calls(log, "app"), (Lines{Put(jed::app::kSetMapMode, "&I4:3"),
+                                        Sent(jed::app::kUpdateMap), Sent(jed::app::kRelease)}));
+    EXPECT_EQ(Calls(log, "sector1"),
+              sectorHeld ? Lines{Sent(jed::sector::kRelease)} : Lines{});
+    EXPECT_EQ(stage.io.Output(),
+              "\r\n\r\n" + SectionHeader("REPORT") + "\r\n\r\n"
+              "Surfaces Processed: 7.\r\n"
+              "Floor Flag Added to 2 Surface(s).\r\n"
+              "Floor Flag Removed from -2147483648 Surface(s).\r\n"
+              "\r\nPress Enter to Exit.\r\n");
+    EXPECT_EQ(stage.io.source.reads, 1);
+  }
 }
 
 // How each end of a run becomes its exit status: 0 after a complete run, 1 after every other.
@@ -457,73 +461,67 @@ TEST(FinishAndReport, ClosesTheConnectionAndWritesTheReport) {
 TEST(RunOnce, EveryEndOfARunGivesItsExitStatus) {
   const std::string levelFailed =
       "gradix: Unexpected Error. in ProcessSurfaces: \"Nsectors\" on the level failed: the "
-      "editor's exception 0x80004005 from \"\", help context 0: boom";
+      "editor's exception 0x80004005 from \"jedsim\", help context 0: boom";
   const std::string unexpected = "\r\nError:\r\nUnexpected Error.\r\nPress Enter to exit\r\n";
+  // A level of one sector with one floor, which the editor serves in map mode 3.
+  const std::string level = "mapmode 3\nsector\nsurface 0 0 1 4\n";
   // The level's "Nsectors" fails with an exception of the editor's.
-  const auto levelFails = [](FakeJed& jed, FakeConsole&) {
-    jed.level.invokeStatus = DISP_E_EXCEPTION;
-    jed.level.onInvoke = [](DISPPARAMS&, VARIANT*, EXCEPINFO& info) {
-      info.scode = E_FAIL;
-      info.bstrDescription = test_support::NewText("boom");
-    };
-  };
+  const std::string levelFails = level + "fail level Nsectors exception boom\n";
   struct Case {
     const char* name;
+    std::string scenario;
     const char* input;
-    std::function<void(FakeJed&, FakeConsole&)> arrange;
+    std::function<void(FakeConsole&)> arrange;
     int status;
     std::string ending;  // how the output ends
     std::string debug;   // the line on the debugger's channel; none when empty
   };
   const Case cases[] = {
-      {"a complete run", "\r\nA\r\nN\r\n\r\n", nullptr, 0,
-       "Surface(s).\r\n\r\nPress Enter to Exit.\r\n", ""},
-      {"no editor", "\r\n", [](FakeJed& jed, FakeConsole&) { jed.absent = true; }, 1,
-       kNotInside,
+      {"a complete run", level, "\r\nA\r\nN\r\n\r\n", nullptr, 0,
+       "Floor Flag Added to 1 Surface(s).\r\n"
+       "Floor Flag Removed from 0 Surface(s).\r\n\r\nPress Enter to Exit.\r\n",
+       ""},
+      {"no editor", "absent\n", "\r\n", nullptr, 1, kNotInside,
        "gradix: not inside Jed: creating \"JED.App\" failed: 0x80040154 " +
            host::SystemText(REGDB_E_CLASSNOTREG)},
-      {"an editor too old", "\r\n", [](FakeJed& jed, FakeConsole&) { jed.version = 0.75; }, 1,
+      {"an editor too old", level + "version 0.75\n", "\r\n", nullptr, 1,
        "version 0.75\r\nPress Enter to exit\r\n",
        "gradix: Jed too old: \"Version\" gave R8:0.75, below 0.8"},
-      {"no surface selected", "\r\nS\r\nN\r\n\r\n", nullptr, 1,
+      {"no surface selected", level, "\r\nS\r\nN\r\n\r\n", nullptr, 1,
        "\r\nError:\r\nNo Surface Selected\r\nPress Enter to exit\r\n",
        "gradix: No Surface Selected: \"NMultiSelected\" gave I4:0"},
-      {"a failed editor call", "\r\nA\r\nN\r\n\r\n", levelFails, 1, unexpected, levelFailed},
-      {"a failed call at connection is no missing editor", "\r\n",
-       [](FakeJed& jed, FakeConsole&) { jed.app.members.erase(NameOf(jed::app::kVersion)); }, 1,
-       unexpected,
+      {"a failed editor call", levelFails, "\r\nA\r\nN\r\n\r\n", nullptr, 1, unexpected,
+       levelFailed},
+      {"a failed call at connection is no missing editor", level + "fail app Version unknown\n",
+       "\r\n", nullptr, 1, unexpected,
        "gradix: Unexpected Error. in ConnectToHost: \"Version\" on the application failed: "
        "0x80020006 Method 'Version' not supported by automation object"},
-      {"an angle that is no number", "abc\r\n\r\n", nullptr, 1, unexpected,
+      {"an angle that is no number", level, "abc\r\n\r\n", nullptr, 1, unexpected,
        "gradix: Unexpected Error. in AskOptions: 'abc' is not a valid integer value"},
-      {"a failure inside the last FailWith", "\r\nA\r\nN\r\n",
-       [&](FakeJed& jed, FakeConsole& io) {
-         levelFails(jed, io);
+      {"a failure inside the last FailWith", levelFails, "\r\nA\r\nN\r\n",
+       [](FakeConsole& io) {
          io.source.atEnd = [] { throw gradix::ConsoleFailure("read failed"); };
        },
        1, unexpected + "read failed\r\n", levelFailed},
-      {"a failure of no known kind inside the last FailWith", "\r\nA\r\nN\r\n",
-       [&](FakeJed& jed, FakeConsole& io) {
-         levelFails(jed, io);
-         io.source.atEnd = [] { throw 42; };
-       },
-       1, unexpected + "Unknown failure\r\n", levelFailed},
-      {"output that cannot be written", "\r\nA\r\nN\r\n\r\n",
-       [](FakeJed&, FakeConsole& io) { io.sink.fail = true; }, 1, "",
+      {"a failure of no known kind inside the last FailWith", levelFails, "\r\nA\r\nN\r\n",
+       [](FakeConsole& io) { io.source.atEnd = [] { throw 42; }; }, 1,
+       unexpected + "Unknown failure\r\n", levelFailed},
+      {"output that cannot be written", level, "\r\nA\r\nN\r\n\r\n",
+       [](FakeConsole& io) { io.sink.fail = true; }, 1, "",
        "gradix: Unexpected Error. in ShowBanner: write failed"},
   };
   for (const bool channelFails : {false, true}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (channelFails ? ", the channel failing" : ""));
-      FakeJed jed;
+      Editor editor(c.scenario);
       FakeConsole io(c.input);
-      if (c.arrange) c.arrange(jed, io);
-      std::vector<std::string> debug;
+      if (c.arrange) c.arrange(io);
+      Lines debug;
       const auto channel = [&](const std::string& line) {
         if (channelFails) throw std::bad_alloc();
         debug.push_back(line);
       };
-      EXPECT_EQ(RunOnce(Outside{io.console, jed.Factory(), ".", channel}), c.status);
+      EXPECT_EQ(RunOnce(Outside{io.console, editor.Factory(), ".", channel}), c.status);
       FlushOutput(Outside{io.console, nullptr, ".", nullptr}, 0);
       std::string out;
       for (const std::string& write : io.sink.writes) out += write;
@@ -532,11 +530,12 @@ TEST(RunOnce, EveryEndOfARunGivesItsExitStatus) {
       EXPECT_EQ(out.find("boom"), std::string::npos);
       EXPECT_EQ(out.find("gradix:"), std::string::npos);
       if (!channelFails) {
-        EXPECT_EQ(debug, c.debug.empty() ? std::vector<std::string>{}
-                                         : std::vector<std::string>{c.debug});
+        EXPECT_EQ(debug, c.debug.empty() ? Lines{} : Lines{c.debug});
       }
-      EXPECT_EQ(jed.app.refs, 1u) << "the Run let go of the application";
-      EXPECT_EQ(jed.level.refs, 1u) << "the Run let go of the level";
+      // The Run let go of every object of the editor's: none was left held when the
+      // application object went, and none is alive.
+      EXPECT_EQ(Starting(editor.Log(), "held "), Lines{});
+      EXPECT_EQ(jedsim::LiveObjects(), 0);
     }
   }
 }
@@ -564,8 +563,9 @@ TEST(FlushOutput, OutputLostAtTheEndIsAnUnsuccessfulRun) {
 // The editor may hand an object back held by reference; at shut-down the sector fetched last is
 // released only when it holds an object, in either form.
 TEST(HoldsObject, AnObjectDirectlyOrByReference) {
-  test_support::FakeDispatch object;
-  IDispatch* pointer = &object;
+  const Editor editor("");
+  const host::Variant app = editor.Create();
+  IDispatch* pointer = host::ObjectOf(app);
   LONG integer = 7;
   struct Case {
     const char* what;
@@ -578,7 +578,7 @@ TEST(HoldsObject, AnObjectDirectlyOrByReference) {
       {"empty", host::Variant(), false},
       {"integer", host::Variant::FromInteger(9), false},
       {"text", test_support::Text("sector0"), false},
-      {"object", test_support::Hold(object), true},
+      {"object", app, true},
       {"object by reference", test_support::ByReference(VT_DISPATCH, &pointer), true},
       {"integer by reference", test_support::ByReference(VT_I4, &integer), false},
   };

@@ -8,14 +8,14 @@
 
 namespace gradix {
 
-// A surface's normal, as three floats.
 struct Vec3 {
   float x;
   float y;
   float z;
 };
 
-// The editor's upward direction is the z axis. Named as the design names it.
+// The editor's upward direction is the z axis. Named like the run's state, as
+// RequiredHostVersion is (connection.cpp), not as the project names its constants.
 // NOLINTNEXTLINE(readability-identifier-naming)
 inline constexpr Vec3 UpVector{0.0f, 0.0f, 1.0f};
 

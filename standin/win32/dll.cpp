@@ -2,8 +2,7 @@
 // it as "JED.App", `regsvr32 /u jedsim.dll` removes it.
 #include <windows.h>
 
-#include <new>
-
+#include "boundary.h"
 #include "com_ptr.h"
 #include "jedsim.h"
 #include "registry.h"
@@ -25,13 +24,10 @@ STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
   *ppv = nullptr;
   if (!IsEqualCLSID(rclsid, jedsim::kAppClsid)) return CLASS_E_CLASSNOTAVAILABLE;
   try {
-    jedsim::ComPtr<IClassFactory> factory(jedsim::NewAppFactory());
-    if (!factory) return E_OUTOFMEMORY;
+    const jedsim::ComPtr<IClassFactory> factory(jedsim::NewAppFactory());
     return factory->QueryInterface(riid, ppv);
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
   } catch (...) {
-    return E_UNEXPECTED;
+    return jedsim::FailureStatus();
   }
 }
 
@@ -45,7 +41,7 @@ STDAPI DllRegisterServer() {
     if (path.empty()) return HRESULT_FROM_WIN32(GetLastError());
     return jedsim::win32::RegisterServer(jedsim::win32::Server::InProcess, path.c_str());
   } catch (...) {
-    return E_OUTOFMEMORY;
+    return jedsim::FailureStatus();
   }
 }
 
@@ -53,6 +49,6 @@ STDAPI DllUnregisterServer() {
   try {
     return jedsim::win32::UnregisterServer(jedsim::win32::Server::InProcess);
   } catch (...) {
-    return E_OUTOFMEMORY;
+    return jedsim::FailureStatus();
   }
 }

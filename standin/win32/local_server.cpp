@@ -23,6 +23,7 @@
 #include <string_view>
 #include <utility>
 
+#include "boundary.h"
 #include "com_ptr.h"
 #include "jedsim.h"
 #include "registry.h"
@@ -43,14 +44,7 @@ class ServerFactory final : public IClassFactory {
   explicit ServerFactory(ComPtr<IClassFactory> core) : core_(std::move(core)) {}
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
-      *ppv = static_cast<IClassFactory*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
+    return jedsim::QueryClassFactory(this, riid, ppv);
   }
   // The factory lives on the stack of WinMain for the whole run; the count only guards it.
   ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }

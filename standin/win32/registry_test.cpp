@@ -83,8 +83,9 @@ TEST_F(ScratchClassesRoot, RegisteringAgainReplacesThePath) {
   EXPECT_EQ(Text(ClassKey(L"InprocServer32")), L"D:\\new place\\jedsim.dll");
 }
 
-// jedsim.dll, beside this program: its class object for "JED.App" alone, and the registration
-// that regsvr32 asks of it, under its own path, and its removal.
+// jedsim.dll, beside this program: its class object for "JED.App" alone, whether it may be
+// unloaded (not while an object of it lives or a lock is held), and the registration that
+// regsvr32 asks of it, under its own path, and its removal.
 TEST_F(ScratchClassesRoot, TheDllServesItsClassAndRegistersItself) {
   const std::wstring self = ModulePath(nullptr);
   const std::wstring path = self.substr(0, self.find_last_of(L"\\/") + 1) + L"jedsim.dll";
@@ -99,15 +100,30 @@ TEST_F(ScratchClassesRoot, TheDllServesItsClassAndRegistersItself) {
   const auto classObject = reinterpret_cast<GetClassObject>(exported("DllGetClassObject"));
   const auto registerServer = reinterpret_cast<Entry>(exported("DllRegisterServer"));
   const auto unregisterServer = reinterpret_cast<Entry>(exported("DllUnregisterServer"));
+  const auto canUnloadNow = reinterpret_cast<Entry>(exported("DllCanUnloadNow"));
   ASSERT_NE(classObject, nullptr);
   ASSERT_NE(registerServer, nullptr);
   ASSERT_NE(unregisterServer, nullptr);
+  ASSERT_NE(canUnloadNow, nullptr);
 
-  void* factory = nullptr;
+  void* factory = &factory;
   EXPECT_EQ(classObject(IID_IUnknown, IID_IClassFactory, &factory), CLASS_E_CLASSNOTAVAILABLE);
   EXPECT_EQ(factory, nullptr);
+  EXPECT_EQ(classObject(kAppClsid, IID_IClassFactory, nullptr), E_POINTER);
+  EXPECT_EQ(canUnloadNow(), S_OK);
   ASSERT_EQ(classObject(kAppClsid, IID_IClassFactory, &factory), S_OK);
-  static_cast<IClassFactory*>(factory)->Release();
+  auto* const classFactory = static_cast<IClassFactory*>(factory);
+  ASSERT_EQ(classFactory->LockServer(TRUE), S_OK);
+  EXPECT_EQ(canUnloadNow(), S_FALSE) << "locked";
+  ASSERT_EQ(classFactory->LockServer(FALSE), S_OK);
+  EXPECT_EQ(canUnloadNow(), S_OK);
+  IUnknown* app = nullptr;
+  ASSERT_EQ(classFactory->CreateInstance(nullptr, IID_IUnknown, reinterpret_cast<void**>(&app)),
+            S_OK);
+  EXPECT_EQ(canUnloadNow(), S_FALSE) << "an application object lives";
+  app->Release();
+  EXPECT_EQ(canUnloadNow(), S_OK);
+  classFactory->Release();
 
   EXPECT_EQ(registerServer(), S_OK);
   EXPECT_EQ(Text(L"JED.App\\CLSID"), ClassKey().substr(6));

@@ -1,5 +1,6 @@
-// The editor's side of IDispatch for the tests: counts its references, records every name
-// lookup and Invoke as it arrives, and answers as a test sets it up. Written against the
+// A server's side of IDispatch for the tests of the late-bound protocol: counts its references,
+// records every name lookup and Invoke as it arrives, and answers as a test sets it up. It knows
+// none of the editor's members (the stage tests run against jedsim). Written against the
 // platform layer only, so that the platform's own tests use it as the host's do.
 #pragma once
 
