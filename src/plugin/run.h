@@ -14,7 +14,8 @@
 //   FailWith                 run.cpp, with the run driver RunOnce: the five stages under one
 //                            catch-all, where a failure that escapes a stage (a failed editor
 //                            call among them) becomes "Unexpected Error.", and the exit status
-//   Explain, NameOf          diagnostics.cpp, with the rest of the line on the debugger's channel
+//   Explain, NameOf          run.cpp: what the run knows for the line on the debugger's channel,
+//                            which diagnostics.cpp makes
 //   Run (the constructor)    here
 // The stages share nothing but the Run's fields, and reach outside the run only through its
 // Outside: each can run alone on a Run of its own.
