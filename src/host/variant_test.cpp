@@ -131,10 +131,12 @@ TEST(VariantConversion, ToIntegerFailures) {
   const Case cases[] = {
       {"2147483647.5 rounds out of range", R8(2147483647.5), kInvalidFloatingPoint},
       {"below range", R8(-2147483649.0), kInvalidFloatingPoint},
+      {"just below the lowest half", R8(-2147483648.55), kInvalidFloatingPoint},
       {"R4 far out", R4(1e10f), kInvalidFloatingPoint},
       {"NaN", R8(kNaN), kInvalidFloatingPoint},
       {"infinity", R8(-kInf), kInvalidFloatingPoint},
       {"currency out of range", Cy(2147483648LL * 10000), kInvalidFloatingPoint},
+      {"currency below range", Cy(-2147483649LL * 10000), kInvalidFloatingPoint},
       {"null", Null(), kInvalidConversion},
       {"text without a number", Text("seven"), kInvalidConversion},
       {"Variant by reference to another", VariantByRefByRef(), kInvalidConversion},
@@ -294,6 +296,8 @@ TEST(VariantCompare, Orderings) {
       {"currency vs real in ten-thousandths", Cy(8000), R8(0.80001), Ordering::Equal},
       {"currency < real", Cy(7000), R8(0.8), Ordering::Less},
       {"currency vs int", Cy(10000), I4(1), Ordering::Equal},
+      {"the largest currency, which no real holds", Cy(std::numeric_limits<LONGLONG>::max()),
+       R8(0.8), Ordering::Greater},
       {"date vs int", Date(1.5), I4(1), Ordering::Greater},
       {"by reference", IntByRef(), I4(41), Ordering::Equal},
   };
