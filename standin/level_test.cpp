@@ -122,6 +122,50 @@ TEST(LevelTest, GeneratedMixHasEveryKindOfSurface) {
                                          "negative even"}));
 }
 
+// A level has at most 2147483647 sectors, counted over the whole level, and a sector at most
+// 2147483647 surfaces: the largest counts are taken, one more is refused.
+TEST(LevelTest, GeneratesUpToTheLargestCounts) {
+  const struct {
+    bool sectorBefore;  // a sector written out stands before the block
+    std::uint64_t sectors;
+    std::uint64_t surfaces;
+    bool taken;
+  } cases[] = {
+      {false, 1, 2147483647, true},
+      {false, 1, 2147483648, false},
+      {false, 2147483647, 1, true},
+      {true, 2147483646, 1, true},
+      {true, 2147483647, 1, false},
+  };
+  for (const auto& c : cases) {
+    Level level;
+    if (c.sectorBefore) level.AddSector();
+    const std::int64_t before = level.SectorCount();
+    const bool taken = level.Generate(c.sectors, c.surfaces, 1);
+    EXPECT_EQ(taken, c.taken) << c.sectors << " sectors of " << c.surfaces;
+    if (!taken) continue;
+    EXPECT_EQ(level.SectorCount(), before + static_cast<std::int64_t>(c.sectors));
+    EXPECT_EQ(level.SurfaceCount(level.SectorCount() - 1), static_cast<std::int64_t>(c.surfaces));
+  }
+}
+
+// Flags written into a generated block change that surface alone: the surfaces before it keep
+// theirs, also when a later surface is written first.
+TEST(LevelTest, WrittenFlagsChangeTheirSurfaceAlone) {
+  Level level, fresh;
+  ASSERT_TRUE(level.Generate(2, 3, 5));
+  ASSERT_TRUE(fresh.Generate(2, 3, 5));
+  ASSERT_NE(fresh.Flags(0, 0).integer, 0);  // a first surface whose flags show when they are lost
+  level.SetFlags(1, 2, Value::I4(64));
+  for (std::int64_t sector = 0; sector < 2; ++sector) {
+    for (std::int64_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(FormatValue(level.Flags(sector, i)),
+                sector == 1 && i == 2 ? "I4:64" : FormatValue(fresh.Flags(sector, i)))
+          << "surface " << i << " of sector " << sector;
+    }
+  }
+}
+
 TEST(LevelTest, MillionsOfGeneratedSurfacesTakeLittleMemory) {
   Level level;
   const SurfaceData plain{{Value::I4(0), Value::I4(0), Value::I4(1)}, Value::I4(4)};

@@ -42,8 +42,8 @@ Call CallOn(const Variant& target, std::string_view name) {
   return call;
 }
 
-// The id of member `name`, sent in UTF-16. A name that cannot be converted is sent empty; no
-// member has that name. The editor's names fit the buffer; a longer name goes on the heap.
+// The id of member `name`, sent in UTF-16. A name that cannot be converted is sent empty (an
+// empty one too: a conversion of no bytes fails); no member has that name. The editor's names fit the buffer; a longer name goes on the heap.
 DISPID LookUp(const Call& call) {
   const std::string_view name = call.name;
   constexpr int kNameBuffer = 128;  // UTF-16 units, the terminating NUL included
@@ -51,19 +51,19 @@ DISPID LookUp(const Call& call) {
   std::vector<OLECHAR> heap;
   OLECHAR* wide = buffer;
   int units = 0;
-  if (!name.empty() && name.size() < static_cast<std::size_t>(INT_MAX)) {
+  if (name.size() < static_cast<std::size_t>(INT_MAX)) {
     const int length = static_cast<int>(name.size());
     int room = kNameBuffer - 1;  // at most one UTF-16 unit a byte: a shorter name always fits
     if (length > room) {
-      // On the heap: as many units as the name converts to (never more than its bytes, none
-      // when it cannot be converted) and the NUL.
+      // On the heap: as many units as the name converts to (never more than its bytes) and the
+      // NUL. A name that cannot be converted gets none, and its conversion fails again below.
       room = MultiByteToWideChar(CP_ACP, 0, name.data(), length, nullptr, 0);
       heap.resize(static_cast<std::size_t>(room) + 1);
       wide = heap.data();
     }
-    if (room > 0) units = MultiByteToWideChar(CP_ACP, 0, name.data(), length, wide, room);
+    units = MultiByteToWideChar(CP_ACP, 0, name.data(), length, wide, room);
   }
-  wide[units > 0 ? units : 0] = 0;
+  wide[units] = 0;
   LPOLESTR names = wide;
   DISPID id = DISPID_UNKNOWN;
   const HRESULT hr = call.dispatch->GetIDsOfNames(IID_NULL, &names, 1, GetThreadLocale(), &id);

@@ -16,6 +16,7 @@ TEST(StatusText, TrimsTrailingBlanksControlsAndStops) {
       {"Done. \t.\x7f\x01", "Done"},
       {"v0.8 ok", "v0.8 ok"},
       {"Halt!\r\n", "Halt!"},
+      {"Surface locked!", "Surface locked!"},
       {" .\r\n", ""},
       {"", ""},
   };
@@ -39,6 +40,7 @@ TEST(StatusText, SystemMessageOrOleError) {
 TEST(StatusText, NarrowsUtf16) {
   const OLECHAR ascii[] = {'N', 'o', ' ', 's', 'u', 'c', 'h'};
   EXPECT_EQ(Narrow(ascii, 7), "No such");
+  EXPECT_EQ(Narrow(ascii, 1), "N");
   EXPECT_EQ(Narrow(ascii, 0), "");
 #ifndef _WIN32
   const OLECHAR wide[] = {0x00E9, 0x20AC, 0xD83D, 0xDE00, 0xD800, 'x'};

@@ -25,23 +25,20 @@ VARIANT ViewOf(const Variant& value, const char* failure) {
   return view;
 }
 
-// The classes that decide how two operands are combined.
-enum class Class { Integer, Real, Currency, Text, Boolean, Date, Null, Invalid };
+// The classes that decide how two operands are combined. A boolean is an integer (-1 or 0).
+enum class Class { Integer, Real, Currency, Text, Date, Null, Invalid };
 
 Class ClassOf(VARTYPE vt) noexcept {
   switch (vt) {
-    case VT_I2: case VT_I4: case VT_UI1: return Class::Integer;
+    case VT_I2: case VT_I4: case VT_UI1: case VT_BOOL: return Class::Integer;
     case VT_R4: case VT_R8: return Class::Real;
     case VT_CY: return Class::Currency;
     case VT_BSTR: return Class::Text;
-    case VT_BOOL: return Class::Boolean;
     case VT_DATE: return Class::Date;
     case VT_NULL: return Class::Null;
     default: return Class::Invalid;  // empty, objects, errors and kinds the program never sees
   }
 }
-
-bool IsIntegral(Class c) noexcept { return c == Class::Integer || c == Class::Boolean; }
 
 std::int32_t RealToInteger(long double x) {
   if (!(x >= -2147483648.5L && x <= 2147483647.5L)) Fail(kInvalidFloatingPoint, DISP_E_OVERFLOW);
@@ -98,10 +95,10 @@ LONGLONG RealToCurrency(long double x) {
   return static_cast<LONGLONG>(rounded);
 }
 
-// Ten-thousandths of an operand of a valid class other than null.
+// Ten-thousandths of an operand of a valid class other than null: a currency's own, any other
+// through its real (exact for an integer).
 LONGLONG CurrencyOf(const VARIANT& view, Class c) {
   if (c == Class::Currency) return view.cyVal.int64;
-  if (IsIntegral(c)) return static_cast<LONGLONG>(IntegerOf(view)) * 10000;
   return RealToCurrency(RealOf(view));
 }
 
@@ -162,6 +159,10 @@ bool Either(const Operands& ops, Class c) noexcept {
   return ops.leftClass == c || ops.rightClass == c;
 }
 
+bool BothIntegers(const Operands& ops) noexcept {
+  return ops.leftClass == Class::Integer && ops.rightClass == Class::Integer;
+}
+
 // 32-bit integer arithmetic; leaving the 32-bit range, the same sum in real arithmetic, which
 // is exact (it needs 33 bits).
 Variant IntegerSum(LONGLONG x, LONGLONG y, bool subtract) {
@@ -171,14 +172,13 @@ Variant IntegerSum(LONGLONG x, LONGLONG y, bool subtract) {
 }
 
 // Add and Subtract. The stronger class of the two decides: date, then currency, then real or
-// text, then integer or boolean.
+// text, then integer.
 Variant Combine(const Variant& left, const Variant& right, bool subtract) {
   const Operands ops = Classify(left, right);
   if (ops.null) return Null();
   const bool date = Either(ops, Class::Date);
   const bool currency = !date && Either(ops, Class::Currency);
-  const bool integer = !date && !currency && IsIntegral(ops.leftClass) &&
-                       IsIntegral(ops.rightClass);
+  const bool integer = !date && !currency && BothIntegers(ops);
   if (!currency && !integer) {
     const long double x = RealOf(ops.left);
     const long double y = RealOf(ops.right);
@@ -290,8 +290,8 @@ Variant Remainder(const Variant& left, const Variant& right) {
   return Variant::FromInteger(y == -1 ? 0 : x % y);  // INT32_MIN % -1 would trap
 }
 
-// Both to the stronger class: currency, then real (real, text, date), then integer (integer,
-// boolean). Null equals null and is less than any other valid value.
+// Both to the stronger class: currency, then real (real, text, date), then integer. Null equals
+// null and is less than any other valid value.
 Ordering Compare(const Variant& left, const Variant& right) {
   const Operands ops = Classify(left, right);
   if (ops.null) {
@@ -301,7 +301,7 @@ Ordering Compare(const Variant& left, const Variant& right) {
   if (Either(ops, Class::Currency)) {
     return Order(CurrencyOf(ops.left, ops.leftClass), CurrencyOf(ops.right, ops.rightClass));
   }
-  if (IsIntegral(ops.leftClass) && IsIntegral(ops.rightClass)) {
+  if (BothIntegers(ops)) {
     return Order(IntegerOf(ops.left), IntegerOf(ops.right));
   }
   const double x = RealOf(ops.left);

@@ -333,6 +333,8 @@ TEST(VariantCompare, Orderings) {
       {"currency vs real in ten-thousandths", Cy(8000), R8(0.80001), Ordering::Equal},
       {"currency < real", Cy(7000), R8(0.8), Ordering::Less},
       {"currency vs int", Cy(10000), I4(1), Ordering::Equal},
+      {"the largest currency, which no real holds", Cy(std::numeric_limits<LONGLONG>::max()),
+       R8(0.8), Ordering::Greater},
       {"date vs int", Date(1.5), I4(1), Ordering::Greater},
       {"by reference", IntByRef(), I4(41), Ordering::Equal},
   };

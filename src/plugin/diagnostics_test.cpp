@@ -86,6 +86,8 @@ TEST(DescribeValue, KindAndValueAsTheStandInWritesThem) {
       {Cy(std::numeric_limits<LONGLONG>::min()), "CY:-922337203685477.5808"},
       {Bool(true), "BOOL:true"},
       {Bool(false), "BOOL:false"},
+      {Own(raw::BoolBits(-2)), "BOOL:true"},  // true is any bits but 0
+      {Own(raw::BoolBits(1)), "BOOL:true"},
       {Error(DISP_E_PARAMNOTFOUND), "ERROR:0x80020004"},
       {Text("0,75"), "BSTR:\"0,75\""},
       {Text("say \"\x1b\""), "BSTR:\"say \\\"\\x1b\\\"\""},

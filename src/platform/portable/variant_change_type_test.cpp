@@ -174,6 +174,7 @@ TEST(VariantChangeTypeEx, TextToNumbers) {
       {"no trailing digit", Text(u"5."), VT_R8, S_OK, 5},
       {"exponent", Text(u"1.5E3"), VT_R8, S_OK, 1500},
       {"negative exponent", Text(u"25e-1"), VT_R8, S_OK, 2.5},
+      {"a minus after the exponent's digits", Text(u"1e5-"), VT_R8, S_OK, -100000},
       {"a point in the exponent", Text(u"1e3.5"), VT_R8, DISP_E_TYPEMISMATCH, 0},
       {"rounds to even", Text(u"2.5"), VT_I4, S_OK, 2},
       {"rounds up beyond the half", Text(u"2.500000000000000000001"), VT_I4, S_OK, 3},
