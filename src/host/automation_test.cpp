@@ -555,14 +555,18 @@ class Factory final : public IClassFactory {
 class Creation : public ::testing::Test {
  protected:
   static constexpr CLSID kClsid = {0x6a3d1e20, 0x1b2c, 0x4d5e, {1, 2, 3, 4, 5, 6, 7, 8}};
+  static constexpr CLSID kOtherClsid = {0x6a3d1e21, 0x1b2c, 0x4d5e, {1, 2, 3, 4, 5, 6, 7, 8}};
 
-  void Register(const std::string& progId) {
+  // A class registered again replaces its entry: a second ProgID that is to stand beside the
+  // first takes the other class id.
+  void Register(const std::string& progId, const CLSID& clsid = kClsid) {
     std::u16string wide(progId.begin(), progId.end());
-    ASSERT_EQ(PortableRegisterClass(wide.c_str(), kClsid, &factory), S_OK);
+    ASSERT_EQ(PortableRegisterClass(wide.c_str(), clsid, &factory), S_OK);
   }
   void SetUp() override { ASSERT_GE(OleInitialize(nullptr), 0); }
   void TearDown() override {
     PortableUnregisterClass(kClsid);
+    PortableUnregisterClass(kOtherClsid);
     OleUninitialize();
   }
 
@@ -596,7 +600,7 @@ TEST_F(Creation, ProgIdOf127CharactersIsTheLongest) {
   Register(std::string(127, 'p'));
   EXPECT_EQ(CreateAutomationObject(std::string(127, 'p').c_str()).Type(), VT_DISPATCH);
   Register(std::string(128, 'q'));
-  Register("q");  // a longer one is refused whole, not taken for what it begins with
+  Register("q", kOtherClsid);  // a longer one is refused whole, not taken for what it begins with
   EXPECT_EQ(FailureOf([] { CreateAutomationObject(std::string(128, 'q').c_str()); }).Status(),
             CO_E_CLASSSTRING);
   EXPECT_EQ(object.refs, 1u);
