@@ -116,7 +116,7 @@ class PipeEnd {
 #else
   using Native = int;
   static constexpr Native kNone = -1;
-  HANDLE Handle() const { return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(end_)); }
+  HANDLE Handle() const { return PortableHandleOf(end_); }
 #endif
   PipeEnd() = default;
   ~PipeEnd() { Close(); }

@@ -1,5 +1,5 @@
 // Console handles over file descriptors: GetStdHandle, GetFileType, ReadFile, WriteFile.
-// A handle is the descriptor's number.
+// A handle is the descriptor's number plus one (PortableHandleOf).
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -18,10 +17,10 @@
 
 namespace {
 
-// The descriptor of a handle; -1 for one that cannot be a descriptor.
+// The descriptor of a handle: below 0 for the null handle and INVALID_HANDLE_VALUE, which name
+// none. The program's handles come from PortableHandleOf, so their descriptors fit an int.
 int Descriptor(HANDLE handle) {
-  const auto value = reinterpret_cast<std::intptr_t>(handle);
-  return value >= 0 && value <= INT_MAX ? static_cast<int>(value) : -1;
+  return static_cast<int>(reinterpret_cast<std::intptr_t>(handle) - 1);
 }
 
 bool IsOpen(int fd) { return fd >= 0 && fcntl(fd, F_GETFD) != -1; }
@@ -141,6 +140,10 @@ int TransferDescriptor(HANDLE handle, const void* buffer, DWORD size, DWORD* don
 
 }  // namespace
 
+HANDLE PortableHandleOf(int fd) {
+  return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(fd) + 1);
+}
+
 HANDLE GetStdHandle(DWORD nStdHandle) {
   int fd;
   switch (nStdHandle) {
@@ -154,7 +157,7 @@ HANDLE GetStdHandle(DWORD nStdHandle) {
     SetLastError(ERROR_INVALID_HANDLE);
     return INVALID_HANDLE_VALUE;
   }
-  return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(fd));
+  return PortableHandleOf(fd);
 }
 
 DWORD GetFileType(HANDLE hFile) {

@@ -20,7 +20,7 @@
 
 namespace {
 
-HANDLE AsHandle(int fd) { return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(fd)); }
+HANDLE AsHandle(int fd) { return PortableHandleOf(fd); }
 
 // A pseudo-terminal: the test types on `master`, the code reads `slave`. In line mode a read
 // gives one line at most; out of it (`stty -icanon`) a read gives whatever has been typed, lines
@@ -159,7 +159,7 @@ TEST(ReadFile, ResetConnectionIsABrokenPipeAndBadHandleIsInvalid) {
 
   const int closed = dup(0);
   close(closed);
-  for (HANDLE bad : {AsHandle(closed), INVALID_HANDLE_VALUE}) {
+  for (HANDLE bad : {AsHandle(closed), INVALID_HANDLE_VALUE, HANDLE{}}) {
     SetLastError(ERROR_SUCCESS);
     EXPECT_FALSE(ReadFile(bad, buffer, 4, &got, nullptr));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
@@ -257,7 +257,7 @@ TEST(GetFileType, TellsTerminalFilePipeAndClosed) {
   EXPECT_EQ(GetFileType(AsHandle(fileno(file))), FILE_TYPE_DISK);
   EXPECT_EQ(GetFileType(AsHandle(ends[0])), FILE_TYPE_PIPE);
   EXPECT_EQ(GetFileType(AsHandle(sockets[0])), FILE_TYPE_PIPE);
-  for (HANDLE bad : {AsHandle(closed), INVALID_HANDLE_VALUE}) {
+  for (HANDLE bad : {AsHandle(closed), INVALID_HANDLE_VALUE, HANDLE{}}) {
     SetLastError(ERROR_SUCCESS);
     EXPECT_EQ(GetFileType(bad), FILE_TYPE_UNKNOWN);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);

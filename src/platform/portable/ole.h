@@ -406,6 +406,9 @@ constexpr DWORD ERROR_MR_MID_NOT_FOUND = 317;
 constexpr DWORD ERROR_RESOURCE_LANG_NOT_FOUND = 1815;
 constexpr DWORD ERROR_INVALID_FLAGS = 1004;
 
+// Not a Windows call: the handle of an open descriptor. A handle is its descriptor's number plus
+// one, so that, as on Windows, no open file has the null handle, whose reads and writes fail.
+HANDLE PortableHandleOf(int fd);
 HANDLE GetStdHandle(DWORD nStdHandle);
 DWORD GetFileType(HANDLE hFile);
 // On a terminal, the line end that the terminal sends (LF) reaches the caller as CR LF, as from
