@@ -26,14 +26,14 @@ HANDLE StandardOutput::Handle() {
 void StandardOutput::Write(const char* data, std::size_t size) {
   HANDLE handle = Handle();
   while (size > 0) {
-    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 0x40000000u));
     DWORD written = 0;
-    if (!WriteFile(handle, data, chunk, &written, nullptr)) {
+    // The buffer hands over one block at most, far below what a DWORD counts.
+    if (!WriteFile(handle, data, static_cast<DWORD>(size), &written, nullptr)) {
       throw ConsoleFailure(ErrorText("Console write failed", GetLastError()));
     }
     // Nothing written without a failure (a pipe that does not wait, with no room) would be
     // asked again for ever.
-    if (written == 0 || written > chunk) {
+    if (written == 0) {
       throw ConsoleFailure("Console write failed (nothing written)");
     }
     data += written;
@@ -54,7 +54,6 @@ std::size_t StandardInput::Read(char* buffer, std::size_t capacity) {
     if (error == ERROR_BROKEN_PIPE) return 0;  // the writer has gone: the end of input
     throw ConsoleFailure(ErrorText("Console read failed", error));
   }
-  if (got > capacity) throw ConsoleFailure("Console read failed (too many bytes)");
   return got;
 }
 

@@ -10,8 +10,6 @@ std::string FormatGeneral(double value, int digits, std::string_view decimalSymb
   if (std::isnan(value)) return "NAN";
   if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
   if (value == 0) return "0";
-  if (digits < 1) digits = 1;
-  if (digits > 17) digits = 17;
 
   // The correctly rounded digits and exponent: "d.ddde+XX". Seventeen digits of a finite double
   // take at most 24 bytes, so the conversion always succeeds.

@@ -28,6 +28,7 @@ TEST(ParseInteger, AcceptsDecimalAndHexadecimalForms) {
       {"0X1E", 30},
       {" $1e", 30},
       {"$0000000001e", 30},
+      {"$aA", 170},  // the first letter of each case
       {"0x" + std::string(40, '0') + "7fffffff", 2147483647},
       {std::string(40, '0') + "45", 45},
       {"2147483647", 2147483647},
