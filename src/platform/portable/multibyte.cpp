@@ -14,30 +14,50 @@ bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
-// Decodes one code point at `in[0..size)`; sets `used` to the bytes taken.
+// Decodes one code point at `in[0..size)`; sets `used` to the bytes taken. What is not UTF-8
+// becomes U+FFFD as Windows makes it (measured under Wine): a byte that leads no sequence (a
+// continuation byte, C0, C1, F5 to FF) alone; a sequence that the text ends within, with all
+// that is left of the text; a lead whose second byte is no continuation byte, alone; a second
+// byte that makes the sequence overlong, a surrogate or more than U+10FFFF, with its lead, so
+// that the continuation bytes after them are replaced one by one; the bytes up to one that cuts
+// the sequence short after its second.
 char32_t DecodeUtf8(const unsigned char* in, std::size_t size, std::size_t& used) {
   const unsigned char lead = in[0];
   used = 1;
   if (lead < 0x80) return lead;
   std::size_t length;
   char32_t value;
-  char32_t minimum;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2, value = lead & 0x1F, minimum = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, value = lead & 0x0F, minimum = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, value = lead & 0x07, minimum = 0x10000;
+  unsigned char low = 0x80;  // the range of the second byte
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, value = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, value = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;   // below U+0800: overlong
+    if (lead == 0xED) high = 0x9F;  // U+D800 and above: surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, value = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;   // below U+10000: overlong
+    if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
   } else {
     return kReplacement;
   }
-  std::size_t i = 1;
-  for (; i < length && i < size && IsContinuation(in[i]); ++i) value = (value << 6) | (in[i] & 0x3F);
-  used = i;
-  if (i < length) return kReplacement;  // cut short: the next byte starts afresh
-  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+  if (size < length) {
+    used = size;
     return kReplacement;
   }
+  if (!IsContinuation(in[1])) return kReplacement;
+  used = 2;
+  if (in[1] < low || in[1] > high) return kReplacement;
+  value = (value << 6) | (in[1] & 0x3F);
+  for (std::size_t i = 2; i < length; ++i) {
+    if (!IsContinuation(in[i])) {
+      used = i;
+      return kReplacement;
+    }
+    value = (value << 6) | (in[i] & 0x3F);
+  }
+  used = length;
   return value;
 }
 
@@ -66,8 +86,8 @@ void EncodeUtf8(char32_t code, char* out) {
     out[0] = static_cast<char>(code);
     return;
   }
-  constexpr unsigned char kLead[] = {0, 0xC0, 0xE0, 0xF0};
-  out[0] = static_cast<char>(kLead[tail] | (code >> (6 * tail)));
+  constexpr unsigned char kLead[] = {0xC0, 0xE0, 0xF0};  // of two, three and four bytes
+  out[0] = static_cast<char>(kLead[tail - 1] | (code >> (6 * tail)));
   for (std::size_t i = 1; i <= tail; ++i) {
     out[i] = static_cast<char>(0x80 | ((code >> (6 * (tail - i))) & 0x3F));
   }

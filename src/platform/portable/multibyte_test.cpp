@@ -31,8 +31,24 @@ TEST(MultiByteToWideChar, DecodesUtf8InBothCodePages) {
       {"\xC2\x80", 2, u"\u0080"},              // the smallest of two, three and four bytes
       {"\xE0\xA0\x80", 3, u"\u0800"},
       {"\xF0\x90\x80\x80", 4, u"\U00010000"},
-      {"a\xC3", 2, u"a\uFFFD"},                // cut short
-      {"\xC0\xAF", 2, u"\uFFFD"},              // overlong
+      {"\xED\x9F\xBF", 3, u"\uD7FF"},          // the last before the surrogates
+      {"\xF4\x8F\xBF\xBF", 4, u"\U0010FFFF"},  // the largest
+      // What is not UTF-8, replaced as often as Windows replaces it (measured under Wine):
+      {"a\xC3", 2, u"a\uFFFD"},                // the text ends within a sequence: the rest
+      {"\xE0\x41", 2, u"\uFFFD"},              // is one U+FFFD, even a letter
+      {"a\xC3\xA9", 2, u"a\uFFFD"},            // nothing beyond the count is read
+      {"\xE0\x41\x42", 3, u"\uFFFDAB"},        // a lead without a continuation: the lead
+      {"\xE2\x82\xE2\x82\xAC", 5, u"\uFFFD\u20ac"},  // cut short later: the bytes before
+      {"\xC0\xAF", 2, u"\uFFFD\uFFFD"},        // C0, C1 and F5 to FF lead nothing
+      {"\xC1\xBF", 2, u"\uFFFD\uFFFD"},
+      {"\xF5\x80", 2, u"\uFFFD\uFFFD"},
+      // A second byte that makes the sequence overlong, a surrogate or too large goes with
+      // its lead; the bytes after it are replaced one by one.
+      {"\xE0\x9F\xBF", 3, u"\uFFFD\uFFFD"},
+      {"\xF0\x8F\xBF\xBF", 4, u"\uFFFD\uFFFD\uFFFD"},
+      {"\xED\xA0\x80", 3, u"\uFFFD\uFFFD"},
+      {"\xED\xBF\xBF", 3, u"\uFFFD\uFFFD"},
+      {"\xF4\x90\x80\x41", 4, u"\uFFFD\uFFFDA"},
   };
   for (const UINT codePage : {CP_ACP, CP_UTF8}) {
     for (const Case& c : cases) {
@@ -91,6 +107,8 @@ TEST(WideCharToMultiByte, EncodesUtf8InBothCodePages) {
       {u"JED.App", 3, "JED"},
       {u"\u00e9\u20ac", 2, "\xC3\xA9\xE2\x82\xAC"},
       {u"\U0001F600", 2, "\xF0\x9F\x98\x80"},        // a surrogate pair
+      // The largest of three bytes, the smallest of four.
+      {u"\uFFFF\U00010000", 3, "\xEF\xBF\xBF\xF0\x90\x80\x80"},
       {u"\xD83Dx", 2, "\xEF\xBF\xBDx"},                // a high surrogate before another unit
       {u"\xD83D\xD83D\xDE00", 3, "\xEF\xBF\xBD\xF0\x9F\x98\x80"},  // before a pair
       {u"a\xD83D", 2, "a\xEF\xBF\xBD"},                // a high surrogate at the end
