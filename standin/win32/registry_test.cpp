@@ -77,6 +77,15 @@ TEST_F(ScratchClassesRoot, BothServersShareTheClassAndTheLastOneTakesTheProgIdAl
   EXPECT_EQ(UnregisterServer(Server::InProcess), S_OK);
 }
 
+// A registry that refuses the keys fails both with its own status, and neither reports
+// success: here the key that stands for HKEY_CLASSES_ROOT is deleted while it is open.
+TEST_F(ScratchClassesRoot, ARefusedRegistrationFailsWithTheRegistrysStatus) {
+  ASSERT_EQ(RegDeleteTreeW(HKEY_CURRENT_USER, scratchPath.c_str()), ERROR_SUCCESS);
+  EXPECT_EQ(RegisterServer(Server::Local, L"C:\\jed\\jedsim.exe"),
+            HRESULT_FROM_WIN32(ERROR_KEY_DELETED));
+  EXPECT_EQ(UnregisterServer(Server::Local), HRESULT_FROM_WIN32(ERROR_KEY_DELETED));
+}
+
 TEST_F(ScratchClassesRoot, RegisteringAgainReplacesThePath) {
   ASSERT_EQ(RegisterServer(Server::InProcess, L"C:\\old\\jedsim.dll"), S_OK);
   ASSERT_EQ(RegisterServer(Server::InProcess, L"D:\\new place\\jedsim.dll"), S_OK);
