@@ -27,18 +27,12 @@ char32_t DecodeUtf8(const unsigned char* in, std::size_t size, std::size_t& used
   if (lead < 0x80) return lead;
   std::size_t length;
   char32_t value;
-  unsigned char low = 0x80;  // the range of the second byte
-  unsigned char high = 0xBF;
   if (lead >= 0xC2 && lead <= 0xDF) {
     length = 2, value = lead & 0x1F;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
     length = 3, value = lead & 0x0F;
-    if (lead == 0xE0) low = 0xA0;   // below U+0800: overlong
-    if (lead == 0xED) high = 0x9F;  // U+D800 and above: surrogates
   } else if (lead >= 0xF0 && lead <= 0xF4) {
     length = 4, value = lead & 0x07;
-    if (lead == 0xF0) low = 0x90;   // below U+10000: overlong
-    if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
   } else {
     return kReplacement;
   }
@@ -46,10 +40,16 @@ char32_t DecodeUtf8(const unsigned char* in, std::size_t size, std::size_t& used
     used = size;
     return kReplacement;
   }
-  if (!IsContinuation(in[1])) return kReplacement;
+  const unsigned char second = in[1];
+  if (!IsContinuation(second)) return kReplacement;
   used = 2;
-  if (in[1] < low || in[1] > high) return kReplacement;
-  value = (value << 6) | (in[1] & 0x3F);
+  if ((lead == 0xE0 && second < 0xA0) ||  // below U+0800: overlong
+      (lead == 0xED && second > 0x9F) ||  // U+D800 and above: surrogates
+      (lead == 0xF0 && second < 0x90) ||  // below U+10000: overlong
+      (lead == 0xF4 && second > 0x8F)) {  // above U+10FFFF
+    return kReplacement;
+  }
+  value = (value << 6) | (second & 0x3F);
   for (std::size_t i = 2; i < length; ++i) {
     if (!IsContinuation(in[i])) {
       used = i;

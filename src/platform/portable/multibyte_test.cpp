@@ -28,9 +28,10 @@ TEST(MultiByteToWideChar, DecodesUtf8InBothCodePages) {
       {"\xF0\x9F\x98\x80", 4, u"\U0001F600"},  // a surrogate pair
       {"a\xFFz", 3, u"a\uFFFDz"},              // not UTF-8
       {"a\x80z", 3, u"a\uFFFDz"},              // a continuation byte with no lead
-      {"\xC2\x80", 2, u"\u0080"},              // the smallest of two, three and four bytes
-      {"\xE0\xA0\x80", 3, u"\u0800"},
+      {"\x7F\xC2\x80", 3, u"\u007F\u0080"},    // the largest of one byte, the smallest of two,
+      {"\xE0\xA0\x80", 3, u"\u0800"},          // three and four bytes
       {"\xF0\x90\x80\x80", 4, u"\U00010000"},
+      {"\xDF\xBF\xEF\xBF\xBF", 5, u"\u07FF\uFFFF"},  // the largest of two and three bytes
       {"\xED\x9F\xBF", 3, u"\uD7FF"},          // the last before the surrogates
       {"\xF4\x8F\xBF\xBF", 4, u"\U0010FFFF"},  // the largest
       // What is not UTF-8, replaced as often as Windows replaces it (measured under Wine):
@@ -107,8 +108,12 @@ TEST(WideCharToMultiByte, EncodesUtf8InBothCodePages) {
       {u"JED.App", 3, "JED"},
       {u"\u00e9\u20ac", 2, "\xC3\xA9\xE2\x82\xAC"},
       {u"\U0001F600", 2, "\xF0\x9F\x98\x80"},        // a surrogate pair
-      // The largest of three bytes, the smallest of four.
+      // The largest of three bytes, the smallest of four; the first and the last pair.
       {u"\uFFFF\U00010000", 3, "\xEF\xBF\xBF\xF0\x90\x80\x80"},
+      {u"\U0010FFFF", 2, "\xF4\x8F\xBF\xBF"},
+      {u"\xD7FF\xE000", 2, "\xED\x9F\xBF\xEE\x80\x80"},  // next to the surrogates: kept
+      {u"\xDBFF\xDBFF", 2, "\xEF\xBF\xBD\xEF\xBF\xBD"},  // two high surrogates, two
+      {u"\xDC00\xDC00", 2, "\xEF\xBF\xBD\xEF\xBF\xBD"},  // low ones: no pair
       {u"\xD83Dx", 2, "\xEF\xBF\xBDx"},                // a high surrogate before another unit
       {u"\xD83D\xD83D\xDE00", 3, "\xEF\xBF\xBD\xF0\x9F\x98\x80"},  // before a pair
       {u"a\xD83D", 2, "a\xEF\xBF\xBD"},                // a high surrogate at the end
