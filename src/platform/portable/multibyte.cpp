@@ -25,16 +25,15 @@ char32_t DecodeUtf8(const unsigned char* in, std::size_t size, std::size_t& used
   const unsigned char lead = in[0];
   used = 1;
   if (lead < 0x80) return lead;
+  if (lead < 0xC2 || lead > 0xF4) return kReplacement;
   std::size_t length;
   char32_t value;
-  if (lead >= 0xC2 && lead <= 0xDF) {
+  if (lead <= 0xDF) {
     length = 2, value = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
+  } else if (lead <= 0xEF) {
     length = 3, value = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, value = lead & 0x07;
   } else {
-    return kReplacement;
+    length = 4, value = lead & 0x07;
   }
   if (size < length) {
     used = size;
