@@ -34,6 +34,7 @@ TEST(MultiByteToWideChar, DecodesUtf8InBothCodePages) {
       {"\xDF\xBF\xEF\xBF\xBF", 5, u"\u07FF\uFFFF"},  // the largest of two and three bytes
       {"\xED\x9F\xBF", 3, u"\uD7FF"},          // the last before the surrogates
       {"\xF4\x8F\xBF\xBF", 4, u"\U0010FFFF"},  // the largest
+      {"\xF1\x80\x80\x80", 4, u"\U00040000"},  // a lead whose every bit counts
       // What is not UTF-8, replaced as often as Windows replaces it (measured under Wine):
       {"a\xC3", 2, u"a\uFFFD"},                // the text ends within a sequence: the rest
       {"\xE0\x41", 2, u"\uFFFD"},              // is one U+FFFD, even a letter
