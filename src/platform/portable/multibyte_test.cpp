@@ -41,6 +41,7 @@ TEST(MultiByteToWideChar, DecodesUtf8InBothCodePages) {
       {"a\xC3\xA9", 2, u"a\uFFFD"},            // nothing beyond the count is read
       {"\xE0\x41\x42", 3, u"\uFFFDAB"},        // a lead without a continuation: the lead
       {"\xE2\x82\xE2\x82\xAC", 5, u"\uFFFD\u20ac"},  // cut short later: the bytes before
+      {"\xF0\x9F\x98\x41", 4, u"\uFFFDA"},
       {"\xC0\xAF", 2, u"\uFFFD\uFFFD"},        // C0, C1 and F5 to FF lead nothing
       {"\xC1\xBF", 2, u"\uFFFD\uFFFD"},
       {"\xF5\x80", 2, u"\uFFFD\uFFFD"},
@@ -118,6 +119,7 @@ TEST(WideCharToMultiByte, EncodesUtf8InBothCodePages) {
       {u"\xD83Dx", 2, "\xEF\xBF\xBDx"},                // a high surrogate before another unit
       {u"\xD83D\xD83D\xDE00", 3, "\xEF\xBF\xBD\xF0\x9F\x98\x80"},  // before a pair
       {u"a\xD83D", 2, "a\xEF\xBF\xBD"},                // a high surrogate at the end
+      {u"\xD83D\xDE00", 1, "\xEF\xBF\xBD"},            // and its partner beyond the count
       {u"\xDE00" u"a", 2, "\xEF\xBF\xBD" "a"},               // a low surrogate alone
   };
   for (const UINT codePage : {CP_ACP, CP_UTF8}) {
