@@ -110,6 +110,8 @@ TEST(WideCharToMultiByte, EncodesUtf8InBothCodePages) {
       {u"JED.App", 3, "JED"},
       {u"\u00e9\u20ac", 2, "\xC3\xA9\xE2\x82\xAC"},
       {u"\U0001F600", 2, "\xF0\x9F\x98\x80"},        // a surrogate pair
+      // The largest and the smallest of one, two and three bytes.
+      {u"\x7F\x80\u07FF\u0800", 4, "\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80"},
       // The largest of three bytes, the smallest of four; the first and the last pair.
       {u"\uFFFF\U00010000", 3, "\xEF\xBF\xBF\xF0\x90\x80\x80"},
       {u"\U0010FFFF", 2, "\xF4\x8F\xBF\xBF"},
