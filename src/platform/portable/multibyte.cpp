@@ -129,10 +129,11 @@ int Transcode(const From* in, std::size_t size, To* buffer, int capacity, Decode
   return static_cast<int>(written);
 }
 
-// A text of `count` elements, or up to and with its NUL where `count` is -1.
+// A text of `count` elements, or up to and with its NUL where `count` is -1 (or any count
+// below 0: Windows takes each as -1, measured under Wine).
 template <class Char>
 std::size_t Extent(const Char* text, int count) {
-  if (count != -1) return static_cast<std::size_t>(count);
+  if (count >= 0) return static_cast<std::size_t>(count);
   std::size_t size = 0;
   while (text[size] != 0) ++size;
   return size + 1;
@@ -143,7 +144,7 @@ std::size_t Extent(const Char* text, int count) {
 int MultiByteToWideChar(UINT codePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
                         LPWSTR lpWideCharStr, int cchWideChar) {
   if (!IsUtf8CodePage(codePage) || dwFlags != 0 || lpMultiByteStr == nullptr ||
-      cbMultiByte == 0 || cbMultiByte < -1 || cchWideChar < 0 ||
+      cbMultiByte == 0 || cchWideChar < 0 ||
       (cchWideChar > 0 && lpWideCharStr == nullptr)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -158,7 +159,7 @@ int WideCharToMultiByte(UINT codePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int
                         BOOL* lpUsedDefaultChar) {
   // UTF-8 has no default character: Windows refuses one for it.
   if (!IsUtf8CodePage(codePage) || dwFlags != 0 || lpWideCharStr == nullptr ||
-      cchWideChar == 0 || cchWideChar < -1 || cbMultiByte < 0 ||
+      cchWideChar == 0 || cbMultiByte < 0 ||
       (cbMultiByte > 0 && lpMultiByteStr == nullptr) || lpDefaultChar != nullptr ||
       lpUsedDefaultChar != nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);

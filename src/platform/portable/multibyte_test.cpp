@@ -89,6 +89,14 @@ TEST(MultiByteToWideChar, RefusesBadArgumentsAndShortBuffers) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, nullptr, -1, out, 4), 0);
   EXPECT_EQ(MultiByteToWideChar(1252, 0, "abc", -1, out, 4), 0);
+  SetLastError(0);  // no room below 0, no buffer for room (Windows alike, measured under Wine)
+  EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "abc", 3, out, -1), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  SetLastError(0);
+  EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "abc", 3, nullptr, 1), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  // Any count below 0 is taken as -1: the text and its NUL.
+  EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "abc", -2, out, 4), 4);
 }
 
 std::string Narrow(UINT codePage, const char16_t* text, int size) {
@@ -143,6 +151,14 @@ TEST(WideCharToMultiByte, RefusesBadArgumentsAndShortBuffers) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);  // UTF-8 has no default character
   EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, nullptr, -1, out, 4, nullptr, nullptr), 0);
   EXPECT_EQ(WideCharToMultiByte(1252, 0, u"abc", -1, out, 4, nullptr, nullptr), 0);
+  SetLastError(0);  // no room below 0, no buffer for room (Windows alike, measured under Wine)
+  EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, u"abc", 3, out, -1, nullptr, nullptr), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  SetLastError(0);
+  EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, u"abc", 3, nullptr, 1, nullptr, nullptr), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  // Any count below 0 is taken as -1: the text and its NUL.
+  EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, u"abc", -2, out, 4, nullptr, nullptr), 4);
 }
 
 }  // namespace
