@@ -57,6 +57,7 @@ TEST_F(ScratchClassesRoot, BothServersShareTheClassAndTheLastOneTakesTheProgIdAl
 
   wchar_t id[40] = {};
   StringFromGUID2(kAppClsid, id, 40);
+  EXPECT_EQ(Text(L"JED.App"), L"JED.App");  // the name a registry viewer shows
   EXPECT_EQ(Text(L"JED.App\\CLSID"), std::wstring(id));
   EXPECT_EQ(Text(ClassKey(L"ProgID")), L"JED.App");
   EXPECT_EQ(Text(ClassKey(L"InprocServer32")), L"C:\\jed\\jedsim.dll");
