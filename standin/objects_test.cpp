@@ -328,6 +328,23 @@ TEST_F(EditorTest, OneObjectPerIndexWhileHeldAndHeldCountsAtTheEnd) {
                   }));
 }
 
+// An object that is freed takes only its own entry out of the tables: the objects of other
+// kinds that share its index are still held, and listed at the end.
+TEST_F(EditorTest, FreeingAnObjectForgetsOnlyItsOwn) {
+  IDispatch* app = Open("version DISPATCH\nsector\nsector\nsurface 0 0 1 4\n");
+  IDispatch* level = Fetch(app, "Level");
+  IDispatch* sector = Fetch(level, "getsector", {Int(0)});
+  IDispatch* dummy = Fetch(app, "Version");
+  std::int32_t s = 1, i = 0;
+  Fetch(level, "GetSurface", {IntRef(s), IntRef(i)})->Release();  // surface1.0, of sector 1
+  level->Release();  // the level, whose sector and surface are 0
+  app->Release();
+  EXPECT_TRUE(Logged("held sector0 1"));
+  EXPECT_TRUE(Logged("held dummy1 1"));
+  dummy->Release();
+  sector->Release();
+}
+
 TEST_F(EditorTest, FailuresAnswerAsTheScenarioSays) {
   IDispatch* app = Open(
       "sector\nsurface 0 0 1 4\n"
@@ -359,11 +376,12 @@ TEST_F(EditorTest, FailuresAnswerAsTheScenarioSays) {
       {app, "Version", {Int(1)}, DISP_E_BADPARAMCOUNT, nullptr},
       {app, "Nothing", {}, DISP_E_UNKNOWNNAME, nullptr},
       // A name matches whole: no proper prefix, in any letter case, nor the empty name, nor a
-      // member's name with more after it.
+      // member's name with more after it or another first letter.
       {app, "vERSIO", {}, DISP_E_UNKNOWNNAME, nullptr},
       {level, "getsecto", {Int(0)}, DISP_E_UNKNOWNNAME, nullptr},
       {app, "", {}, DISP_E_UNKNOWNNAME, nullptr},
       {app, "VersionX", {}, DISP_E_UNKNOWNNAME, nullptr},
+      {app, "Wersion", {}, DISP_E_UNKNOWNNAME, nullptr},
       {app, "release", {}, S_OK, nullptr},
       {app, "Version", {}, DISP_E_EXCEPTION, "Object was released"},
   };
@@ -466,6 +484,8 @@ TEST_F(EditorTest, WritesReachOnlyPropertiesAsTheNamedValue) {
       // An object is no value to store: the value, rgvarg[0], is named.
       {surface, "SurfFlags", kWrite, {Object(level)}, {kPut}, DISP_E_TYPEMISMATCH, 0,
        "invoke surface0.0 SurfFlags 4 (DISPATCH:level) named=-3 noresult => fail 0x80020005"},
+      {surface, "SurfFlags", kWrite, {Object(nullptr)}, {kPut}, DISP_E_TYPEMISMATCH, 0,
+       "invoke surface0.0 SurfFlags 4 (DISPATCH:null) named=-3 noresult => fail 0x80020005"},
       // The named argument of a write makes no read a write.
       {app, "MapMode", kGet, {Int(9)}, {kPut}, DISP_E_NONAMEDARGS, 0,
        "invoke app MapMode 3 (I4:9) named=-3 noresult => fail 0x80020007"},
@@ -487,6 +507,11 @@ TEST_F(EditorTest, WritesReachOnlyPropertiesAsTheNamedValue) {
         << c.member;
     if (c.status == DISP_E_PARAMNOTFOUND || c.status == DISP_E_TYPEMISMATCH) {
       EXPECT_EQ(argErr, c.argErr) << c.member;
+      // A caller need not ask which argument it was.
+      EXPECT_EQ(c.target->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, c.flags, &params, nullptr,
+                                 &excep, nullptr),
+                c.status)
+          << c.member;
     }
     if (c.logged != nullptr) {
       EXPECT_TRUE(Logged(c.logged)) << c.logged;
@@ -536,6 +561,11 @@ TEST_F(EditorTest, DispatchIdsStayAsTheyHaveAlwaysBeen) {
   EXPECT_EQ(level->GetIDsOfNames(IID_NULL, two, 2, LOCALE_USER_DEFAULT, ids), DISP_E_UNKNOWNNAME);
   EXPECT_EQ(ids[0], 12);
   EXPECT_EQ(ids[1], DISPID_UNKNOWN);
+  OleString unknown = Ole("Nothing");
+  LPOLESTR names[] = {unknown.data()};
+  DISPID id = 0;
+  EXPECT_EQ(level->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id), DISP_E_UNKNOWNNAME);
+  EXPECT_EQ(id, DISPID_UNKNOWN);
   // An id is its object's own: the level's "Nsectors" is no member of a sector.
   VARIANT result;
   EXPECT_EQ(InvokeId(sector, 11, kGet, {}, &result), DISP_E_MEMBERNOTFOUND);
@@ -974,6 +1004,9 @@ TEST_F(EditorTest, FactoryServesTheApplicationObject) {
   UINT count = 1;
   EXPECT_EQ(demo->GetTypeInfoCount(&count), S_OK);
   EXPECT_EQ(count, 0u);
+  p = &p;
+  EXPECT_EQ(demo->QueryInterface(IID_IClassFactory, &p), E_NOINTERFACE);
+  EXPECT_EQ(p, nullptr);
   EXPECT_EQ(Get(demo, "NMultiSelected"), "I4:4");
   demo->Release();
 

@@ -230,6 +230,18 @@ TEST(ScenarioTest, DemoLevelReads) {
     ASSERT_LT(sel.sector, s.level->SectorCount());
     EXPECT_LT(sel.surface, s.level->SurfaceCount(sel.sector));
   }
+  // Its normals are of unit length, as an editor's are.
+  for (std::int64_t sector = 0; sector < s.level->SectorCount(); ++sector) {
+    for (std::int64_t i = 0; i < s.level->SurfaceCount(sector); ++i) {
+      double length = 0;
+      for (int axis = 0; axis < 3; ++axis) {
+        const Value c = s.level->Normal(sector, i, axis);
+        const double component = c.vt == VT_R8 ? c.real : static_cast<double>(c.integer);
+        length += component * component;
+      }
+      EXPECT_NEAR(length, 1.0, 1e-12) << "sector " << sector << ", surface " << i;
+    }
+  }
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ bool IsIntegerSyntax(std::string_view s) {
 
 bool ParseUnsigned64(std::string_view s, std::uint64_t& out) {
   if (!s.empty() && s[0] == '+') s.remove_prefix(1);
-  if (!IsIntegerSyntax(s) || s[0] == '-') return false;
+  // from_chars takes no sign for an unsigned type, and no blank.
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
   return ec == std::errc() && end == s.data() + s.size();
 }

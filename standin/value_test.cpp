@@ -49,6 +49,8 @@ TEST(ValueTest, ReadsEveryKindAndWritesItBack) {
       {R"(BSTR:"say \"hi\" \\ # ")", VT_BSTR, R"(BSTR:"say \"hi\" \\ # ")"},
       {"BSTR:\"\"", VT_BSTR, "BSTR:\"\""},
       {"BSTR:\"gr\xC3\xBC\xC3\x9F \xF0\x9F\x98\x80\"", VT_BSTR, "BSTR:\"gr\xC3\xBC\xC3\x9F \xF0\x9F\x98\x80\""},
+      // Three bytes: the euro sign, and U+E000 just above the surrogates.
+      {"BSTR:\"\xE2\x82\xAC\xEE\x80\x80\"", VT_BSTR, "BSTR:\"\xE2\x82\xAC\xEE\x80\x80\""},
       {"ERROR:0x80020004", VT_ERROR, "ERROR:0x80020004"},
       {"ERROR:1", VT_ERROR, "ERROR:0x00000001"},
       {"4", VT_I4, "I4:4"},
@@ -73,10 +75,12 @@ TEST(ValueTest, ReadsEveryKindAndWritesItBack) {
 
 TEST(ValueTest, RefusesMalformedValues) {
   for (const char* bad : {"", "I4:", "I4:2147483648", "I2:40000", "UI1:-1", "UI1:256", "I4:1.5",
+                          "UI8:-1", "UI8:++1", "UI8:18446744073709551616",
                           "R4:1e39", "R8:", "R8:0x10", "R8:1,5", "CY:1.23456", "CY:1.",
                           "CY:922337203685477.5808", "BOOL:yes", "BSTR:abc", "BSTR:\"a",
                           "BSTR:\"a\\n\"", "BSTR:\"a\"b\"", "BSTR:\"\xFF\"", "BSTR:\"a\xC3\"",
-                          "ERROR:0x123456789", "ERROR:xyz", "XYZ:1", "four", "++4", "- 4",
+                          "BSTR:\"\xED\xBF\xBF\"", "ERROR:0x123456789", "ERROR:xyz", "ERROR:",
+                          "XYZ:1", "four", "++4", "- 4",
                           "BOOL:40000", "DECIMAL:1e3", "DECIMAL:.5", "DECIMAL:1.", "DECIMAL:1,5",
                           "DECIMAL:79228162514264337593543950336",
                           "DECIMAL:0.00000000000000000000000000001"}) {

@@ -39,4 +39,25 @@ TEST(FollowReference, GivesTheValueAloneWithNothingLeftOver) {
   }
 }
 
+// A DECIMAL fills the whole VARIANT; where its type code stands, a DECIMAL of its own holds
+// nothing.
+TEST(FollowReference, ADecimalFillsTheWholeVariant) {
+  DECIMAL decimal;
+  std::memset(&decimal, 0, sizeof decimal);
+  decimal.scale = 1;
+  decimal.Lo64 = 25;
+  VARIANT reference;
+  std::memset(&reference, 0, sizeof reference);
+  reference.vt = VT_DECIMAL | VT_BYREF;
+  reference.pdecVal = &decimal;
+  VARIANT out;
+  std::memset(&out, 0xAB, sizeof out);
+  ASSERT_EQ(platform::FollowReference(reference, out), S_OK);
+  EXPECT_EQ(out.vt, VT_DECIMAL);
+  EXPECT_EQ(out.decVal.scale, 1);
+  EXPECT_EQ(out.decVal.sign, 0);
+  EXPECT_EQ(out.decVal.Hi32, 0u);
+  EXPECT_EQ(out.decVal.Lo64, 25u);
+}
+
 }  // namespace

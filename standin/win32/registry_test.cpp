@@ -57,6 +57,7 @@ TEST_F(ScratchClassesRoot, BothServersShareTheClassAndTheLastOneTakesTheProgIdAl
 
   wchar_t id[40] = {};
   StringFromGUID2(kAppClsid, id, 40);
+  EXPECT_EQ(Text(L"JED.App"), L"JED.App");  // the name a registry viewer shows
   EXPECT_EQ(Text(L"JED.App\\CLSID"), std::wstring(id));
   EXPECT_EQ(Text(ClassKey(L"ProgID")), L"JED.App");
   EXPECT_EQ(Text(ClassKey(L"InprocServer32")), L"C:\\jed\\jedsim.dll");
@@ -75,6 +76,15 @@ TEST_F(ScratchClassesRoot, BothServersShareTheClassAndTheLastOneTakesTheProgIdAl
   // Removing what is not there succeeds.
   EXPECT_EQ(UnregisterServer(Server::Local), S_OK);
   EXPECT_EQ(UnregisterServer(Server::InProcess), S_OK);
+}
+
+// A registry that refuses the keys fails both with its own status, and neither reports
+// success: here the key that stands for HKEY_CLASSES_ROOT is deleted while it is open.
+TEST_F(ScratchClassesRoot, ARefusedRegistrationFailsWithTheRegistrysStatus) {
+  ASSERT_EQ(RegDeleteTreeW(HKEY_CURRENT_USER, scratchPath.c_str()), ERROR_SUCCESS);
+  EXPECT_EQ(RegisterServer(Server::Local, L"C:\\jed\\jedsim.exe"),
+            HRESULT_FROM_WIN32(ERROR_KEY_DELETED));
+  EXPECT_EQ(UnregisterServer(Server::Local), HRESULT_FROM_WIN32(ERROR_KEY_DELETED));
 }
 
 TEST_F(ScratchClassesRoot, RegisteringAgainReplacesThePath) {

@@ -29,6 +29,7 @@ inline VARIANT I4(LONG x) { VARIANT v = Make(VT_I4); v.lVal = x; return v; }
 inline VARIANT Ui1(BYTE x) { VARIANT v = Make(VT_UI1); v.bVal = x; return v; }
 inline VARIANT Ui2(USHORT x) { VARIANT v = Make(VT_UI2); v.iVal = static_cast<SHORT>(x); return v; }
 inline VARIANT Ui4(ULONG x) { VARIANT v = Make(VT_UI4); v.lVal = static_cast<LONG>(x); return v; }
+inline VARIANT Ui8(ULONGLONG x) { VARIANT v = Make(VT_UI8); v.llVal = static_cast<LONGLONG>(x); return v; }
 inline VARIANT R4(float x) { VARIANT v = Make(VT_R4); v.fltVal = x; return v; }
 inline VARIANT R8(double x) { VARIANT v = Make(VT_R8); v.dblVal = x; return v; }
 inline VARIANT Date(double x) { VARIANT v = Make(VT_DATE); v.date = x; return v; }

@@ -75,6 +75,7 @@ TEST_F(ClassRegistry, Statuses) {
   EXPECT_EQ(CLSIDFromProgID(u"", &clsid), CO_E_CLASSSTRING);
   EXPECT_EQ(CLSIDFromProgID(u"JED.Ap", &clsid), CO_E_CLASSSTRING);
   EXPECT_EQ(CLSIDFromProgID(u"JED.AppX", &clsid), CO_E_CLASSSTRING);  // whole names only
+  EXPECT_EQ(CLSIDFromProgID(u"XED.App", &clsid), CO_E_CLASSSTRING);   // from the first letter
   EXPECT_EQ(CLSIDFromProgID(u"JED.App", nullptr), E_INVALIDARG);
 
   void* object = reinterpret_cast<void*>(1);

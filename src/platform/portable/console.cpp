@@ -122,9 +122,10 @@ ssize_t WriteWithoutSignal(int fd, const char* data, std::size_t size) {
 const bool kStandardErrorAtStart = IsOpen(STDERR_FILENO);
 
 // What ReadFile and WriteFile check first: the count of bytes done is 0 until some are, the
-// handle must be a descriptor, and a buffer must be given for any bytes. Gives the descriptor,
-// or -1 with the last error set.
-int TransferDescriptor(HANDLE handle, const void* buffer, DWORD size, DWORD* done) {
+// handle must be a descriptor, and a buffer must be given for any bytes (else `noBuffer`, the
+// error that Windows gives). Gives the descriptor, or -1 with the last error set.
+int TransferDescriptor(HANDLE handle, const void* buffer, DWORD size, DWORD* done,
+                       DWORD noBuffer) {
   if (done != nullptr) *done = 0;
   const int fd = Descriptor(handle);
   if (fd < 0) {
@@ -132,7 +133,7 @@ int TransferDescriptor(HANDLE handle, const void* buffer, DWORD size, DWORD* don
     return -1;
   }
   if (buffer == nullptr && size != 0) {
-    SetLastError(ERROR_INVALID_PARAMETER);
+    SetLastError(noBuffer);
     return -1;
   }
   return fd;
@@ -176,7 +177,8 @@ DWORD GetFileType(HANDLE hFile) {
 
 BOOL ReadFile(HANDLE hFile, void* lpBuffer, DWORD nNumberOfBytesToRead,
               DWORD* lpNumberOfBytesRead, void* /*lpOverlapped*/) {
-  const int fd = TransferDescriptor(hFile, lpBuffer, nNumberOfBytesToRead, lpNumberOfBytesRead);
+  const int fd = TransferDescriptor(hFile, lpBuffer, nNumberOfBytesToRead, lpNumberOfBytesRead,
+                                    ERROR_NOACCESS);
   if (fd < 0) return FALSE;
   if (nNumberOfBytesToRead == 0) return TRUE;
   const std::size_t size = nNumberOfBytesToRead;
@@ -192,8 +194,8 @@ BOOL ReadFile(HANDLE hFile, void* lpBuffer, DWORD nNumberOfBytesToRead,
 
 BOOL WriteFile(HANDLE hFile, const void* lpBuffer, DWORD nNumberOfBytesToWrite,
                DWORD* lpNumberOfBytesWritten, void* /*lpOverlapped*/) {
-  const int fd =
-      TransferDescriptor(hFile, lpBuffer, nNumberOfBytesToWrite, lpNumberOfBytesWritten);
+  const int fd = TransferDescriptor(hFile, lpBuffer, nNumberOfBytesToWrite,
+                                    lpNumberOfBytesWritten, ERROR_INVALID_USER_BUFFER);
   if (fd < 0) return FALSE;
   const char* data = static_cast<const char*>(lpBuffer);
   DWORD done = 0;

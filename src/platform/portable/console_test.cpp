@@ -132,6 +132,36 @@ TEST(ReadFile, TerminalDeliversEachLineFeedAsCrLf) {
   }
 }
 
+// A read or a write of no bytes needs no buffer and does nothing, not even on a terminal that
+// holds a line feed back. Of some bytes without a buffer, each fails as Windows fails it
+// (measured under Wine, on files, pipes and devices), with nothing done.
+TEST(ReadFile, NoBytesOrNoBuffer) {
+  Terminal terminal;
+  ASSERT_GE(terminal.slave, 0);
+  Deadline deadline(terminal.master);
+  const HANDLE handle = AsHandle(terminal.slave);
+  terminal.Type("\n");
+  EXPECT_EQ(ReadBytes(handle, 1, 1), "\r");  // the LF is held back
+  DWORD got = 99;
+  EXPECT_TRUE(ReadFile(handle, nullptr, 0, &got, nullptr));
+  EXPECT_EQ(got, 0u);
+  EXPECT_EQ(ReadBytes(handle, 1, 1), "\n");
+  got = 99;
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_FALSE(ReadFile(handle, nullptr, 4, &got, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_NOACCESS);
+  EXPECT_EQ(got, 0u);
+  got = 99;
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_FALSE(WriteFile(handle, nullptr, 4, &got, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_USER_BUFFER);
+  EXPECT_EQ(got, 0u);
+  got = 99;
+  EXPECT_TRUE(WriteFile(handle, nullptr, 0, &got, nullptr));
+  EXPECT_EQ(got, 0u);
+  ASSERT_FALSE(deadline.Expired()) << "a read waited for ever";
+}
+
 TEST(ReadFile, PipesAndFilesPassBytesUnchanged) {
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);

@@ -31,6 +31,7 @@ TEST(GetLocaleInfoA, TheUserLocaleFromTheEnvironment) {
       {"C.UTF-8", 0x0409, ".", u",", u"$"},  // so does the C locale in UTF-8: "$1,000" is 1000
       {"en_US.UTF-8", 0x0409, ".", u",", u"$"},
       {"de_DE.UTF-8", 0x0407, ",", u".", u"\u20AC"},
+      {"de_AT.UTF-8", 0x0C07, ",", u".", u"\u20AC"},  // a territory of its own: not de-DE
       // A territory that has no id here takes its language's first: German in Italy, de-DE.
       {"de_IT.UTF-8", 0x0407, ",", u".", u"\u20AC"},
   };
@@ -119,6 +120,7 @@ TEST(GetLocaleInfoA, TheFirstOfLcAllLcNumericAndLang) {
 TEST(GetThreadLocale, IsTheUserLocaleOfTheFirstCall) {
   ScopedLocale english("en_US.UTF-8");
   const LCID first = GetThreadLocale();
+  EXPECT_EQ(first, 0x0409u);
   ScopedLocale german("de_DE.UTF-8");
   EXPECT_EQ(GetThreadLocale(), first);
 }

@@ -14,30 +14,49 @@ bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
-// Decodes one code point at `in[0..size)`; sets `used` to the bytes taken.
+// Decodes one code point at `in[0..size)`; sets `used` to the bytes taken. What is not UTF-8
+// becomes U+FFFD as Windows makes it (measured under Wine): a byte that leads no sequence (a
+// continuation byte, C0, C1, F5 to FF) alone; a sequence that the text ends within, with all
+// that is left of the text; a lead whose second byte is no continuation byte, alone; a second
+// byte that makes the sequence overlong, a surrogate or more than U+10FFFF, with its lead, so
+// that the continuation bytes after them are replaced one by one; the bytes up to one that cuts
+// the sequence short after its second.
 char32_t DecodeUtf8(const unsigned char* in, std::size_t size, std::size_t& used) {
   const unsigned char lead = in[0];
   used = 1;
   if (lead < 0x80) return lead;
+  if (lead < 0xC2 || lead > 0xF4) return kReplacement;
   std::size_t length;
   char32_t value;
-  char32_t minimum;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2, value = lead & 0x1F, minimum = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, value = lead & 0x0F, minimum = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, value = lead & 0x07, minimum = 0x10000;
+  if (lead <= 0xDF) {
+    length = 2, value = lead & 0x1F;
+  } else if (lead <= 0xEF) {
+    length = 3, value = lead & 0x0F;
   } else {
+    length = 4, value = lead & 0x07;
+  }
+  if (size < length) {
+    used = size;
     return kReplacement;
   }
-  std::size_t i = 1;
-  for (; i < length && i < size && IsContinuation(in[i]); ++i) value = (value << 6) | (in[i] & 0x3F);
-  used = i;
-  if (i < length) return kReplacement;  // cut short: the next byte starts afresh
-  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+  const unsigned char second = in[1];
+  if (!IsContinuation(second)) return kReplacement;
+  used = 2;
+  if ((lead == 0xE0 && second < 0xA0) ||  // below U+0800: overlong
+      (lead == 0xED && second > 0x9F) ||  // U+D800 and above: surrogates
+      (lead == 0xF0 && second < 0x90) ||  // below U+10000: overlong
+      (lead == 0xF4 && second > 0x8F)) {  // above U+10FFFF
     return kReplacement;
   }
+  value = (value << 6) | (second & 0x3F);
+  for (std::size_t i = 2; i < length; ++i) {
+    if (!IsContinuation(in[i])) {
+      used = i;
+      return kReplacement;
+    }
+    value = (value << 6) | (in[i] & 0x3F);
+  }
+  used = length;
   return value;
 }
 
@@ -66,8 +85,8 @@ void EncodeUtf8(char32_t code, char* out) {
     out[0] = static_cast<char>(code);
     return;
   }
-  constexpr unsigned char kLead[] = {0, 0xC0, 0xE0, 0xF0};
-  out[0] = static_cast<char>(kLead[tail] | (code >> (6 * tail)));
+  constexpr unsigned char kLead[] = {0xC0, 0xE0, 0xF0};  // of two, three and four bytes
+  out[0] = static_cast<char>(kLead[tail - 1] | (code >> (6 * tail)));
   for (std::size_t i = 1; i <= tail; ++i) {
     out[i] = static_cast<char>(0x80 | ((code >> (6 * (tail - i))) & 0x3F));
   }
@@ -110,10 +129,11 @@ int Transcode(const From* in, std::size_t size, To* buffer, int capacity, Decode
   return static_cast<int>(written);
 }
 
-// A text of `count` elements, or up to and with its NUL where `count` is -1.
+// A text of `count` elements, or up to and with its NUL where `count` is -1 (or any count
+// below 0: Windows takes each as -1, measured under Wine).
 template <class Char>
 std::size_t Extent(const Char* text, int count) {
-  if (count != -1) return static_cast<std::size_t>(count);
+  if (count >= 0) return static_cast<std::size_t>(count);
   std::size_t size = 0;
   while (text[size] != 0) ++size;
   return size + 1;
@@ -124,7 +144,7 @@ std::size_t Extent(const Char* text, int count) {
 int MultiByteToWideChar(UINT codePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
                         LPWSTR lpWideCharStr, int cchWideChar) {
   if (!IsUtf8CodePage(codePage) || dwFlags != 0 || lpMultiByteStr == nullptr ||
-      cbMultiByte == 0 || cbMultiByte < -1 || cchWideChar < 0 ||
+      cbMultiByte == 0 || cchWideChar < 0 ||
       (cchWideChar > 0 && lpWideCharStr == nullptr)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -139,7 +159,7 @@ int WideCharToMultiByte(UINT codePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int
                         BOOL* lpUsedDefaultChar) {
   // UTF-8 has no default character: Windows refuses one for it.
   if (!IsUtf8CodePage(codePage) || dwFlags != 0 || lpWideCharStr == nullptr ||
-      cchWideChar == 0 || cchWideChar < -1 || cbMultiByte < 0 ||
+      cchWideChar == 0 || cbMultiByte < 0 ||
       (cbMultiByte > 0 && lpMultiByteStr == nullptr) || lpDefaultChar != nullptr ||
       lpUsedDefaultChar != nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);

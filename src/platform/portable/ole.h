@@ -405,6 +405,8 @@ constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
 constexpr DWORD ERROR_MR_MID_NOT_FOUND = 317;
 constexpr DWORD ERROR_RESOURCE_LANG_NOT_FOUND = 1815;
 constexpr DWORD ERROR_INVALID_FLAGS = 1004;
+constexpr DWORD ERROR_NOACCESS = 998;               // ReadFile without a buffer
+constexpr DWORD ERROR_INVALID_USER_BUFFER = 1784;   // WriteFile without a buffer
 
 // Not a Windows call: the handle of an open descriptor. A handle is its descriptor's number plus
 // one, so that, as on Windows, no open file has the null handle, whose reads and writes fail.

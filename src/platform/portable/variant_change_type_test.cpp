@@ -29,6 +29,7 @@ using test_support::raw::R8;
 using test_support::raw::Ui1;
 using test_support::raw::Ui2;
 using test_support::raw::Ui4;
+using test_support::raw::Ui8;
 using test_support::raw::BoolBits;
 using test_support::raw::ByReference;
 using test_support::raw::Decimal;
@@ -106,6 +107,8 @@ TEST(VariantChangeTypeEx, ToNumbers) {
       {"UI4 top to I4", Ui4(4294967295u), VT_I4, S_OK, -1},
       {"UI4 2^31 to I4", Ui4(2147483648u), VT_I4, S_OK, -2147483648.0},
       {"UI2 top to I4", Ui2(65535), VT_I4, S_OK, 65535},
+      {"UI8 to I4", Ui8(7), VT_I4, S_OK, 7},
+      {"UI8 2^63 to R8", Ui8(1ULL << 63), VT_R8, S_OK, 9223372036854775808.0},
       {"I1 -1 to I4", I1(-1), VT_I4, S_OK, -1},
       // DECIMAL: rounded exactly, halves to even; the nearest double.
       {"DECIMAL 2.5", Decimal(25, 1), VT_I4, S_OK, 2},
@@ -157,6 +160,7 @@ TEST(VariantChangeTypeEx, TextToNumbers) {
       {"thousands after the exponent", Text(u"1e3,5"), VT_R8, S_OK, 15000},
       {"hexadecimal", Text(u"&H1F"), VT_I4, S_OK, 31},
       {"hexadecimal, 32 bits", Text(u"&HFFFFFFFF"), VT_I4, S_OK, -1},
+      {"lower-case hexadecimal digits", Text(u"&Hfa"), VT_I4, S_OK, 250},
       {"hexadecimal beyond 32 bits", Text(u"&H100000000"), VT_I4, DISP_E_OVERFLOW, 0},
       {"hexadecimal beyond 64 bits", Text(u"&H10000000000000000"), VT_I4, DISP_E_OVERFLOW, 0},
       {"real beyond 64 bits", Text(u"&H10000000000000000"), VT_R8, DISP_E_OVERFLOW, 0},
@@ -170,6 +174,7 @@ TEST(VariantChangeTypeEx, TextToNumbers) {
       {"0x is no prefix", Text(u"0x1F"), VT_I4, DISP_E_TYPEMISMATCH, 0},
       {"ends at a NUL", Text(std::u16string(u"7\0x", 3)), VT_I4, S_OK, 7},
       {"decimal", Text(u"0.85"), VT_R8, S_OK, 0.85},
+      {"minus zero", Text(u"-0"), VT_R8, S_OK, -0.0},
       {"no leading digit", Text(u".5"), VT_R8, S_OK, 0.5},
       {"no trailing digit", Text(u"5."), VT_R8, S_OK, 5},
       {"exponent", Text(u"1.5E3"), VT_R8, S_OK, 1500},

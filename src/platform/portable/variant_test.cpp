@@ -10,6 +10,7 @@ namespace {
 
 using test_support::FakeDispatch;
 
+using test_support::raw::Make;
 using test_support::raw::Object;
 using test_support::raw::Text;
 
@@ -60,6 +61,13 @@ TEST(VariantCopy, DuplicatesTextAndAddsAReference) {
   EXPECT_EQ(copy.pdispVal, nullptr);
   EXPECT_EQ(object.refs, 2u);
   ASSERT_EQ(VariantCopy(&copy, &ref), S_OK);
+  LONG target = 5;  // a reference is copied as a reference, not as the value it points at
+  VARIANT pointer = Make(static_cast<VARTYPE>(VT_BYREF | VT_I4));
+  pointer.plVal = &target;
+  VARIANT alias = Make(VT_EMPTY);
+  ASSERT_EQ(VariantCopy(&alias, &pointer), S_OK);
+  EXPECT_EQ(alias.vt, VT_BYREF | VT_I4);
+  EXPECT_EQ(alias.plVal, &target);
   VARIANT bad;
   VariantInit(&bad);
   bad.vt = 0x7F;  // a destination that cannot be cleared takes nothing
@@ -153,6 +161,8 @@ TEST(VariantCopyInd, RefusesUnknownTypeCodesAndClearsTheDestinationFirst) {
   src.vt = 0x7F;
   EXPECT_EQ(VariantCopyInd(&dest, &src), DISP_E_BADVARTYPE);
   src.vt = VT_EMPTY | VT_BYREF;
+  EXPECT_EQ(VariantCopyInd(&dest, &src), DISP_E_BADVARTYPE);
+  src.vt = VT_I4 | 0x1000;  // VT_VECTOR, a flag that no VARIANT carries (oleaut32 alike)
   EXPECT_EQ(VariantCopyInd(&dest, &src), DISP_E_BADVARTYPE);
 
   src.vt = VT_I2;
